@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zun {
 
@@ -325,153 +326,171 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
         // Only corners 0..103 are read.
         auto h = [level, pHeights](int32_t x, int32_t z) { return pHeights[CornerIndex(level, x, z)]; };
         auto s = [level, pShading](int32_t x, int32_t z) { return int32_t(pShading[CornerIndex(level, x, z)]); };
-        // a. Light of every inner corner.
-        for (auto& column : s_lightMap) {
-            std::fill(std::begin(column), std::end(column), 0);
-        }
-        for (int32_t x = 1; x <= 102; ++x) {
-            for (int32_t z = 1; z <= 102; ++z) {
-                const int64_t dx = int64_t(h(x + 1, z)) - h(x - 1, z);
-                const int64_t dz = int64_t(h(x, z + 1)) - h(x, z - 1);
-                const int64_t len = int64_t(std::sqrt(double(dx * dx + dz * dz + 65536)));
-                const int64_t nx = (dx << 8) / len;
-                const int64_t ny = 65536 / len;
-                const int64_t nz = (dz << 8) / len;
-                s_lightMap[x][z] = int32_t(96 + (-50 * (nx + nz) - 10 * ny) / 213 - (s(x - 1, z) >> 2) -
-                                           (s(x, z - 1) >> 2) - (s(x + 1, z) >> 3) - (s(x, z + 1) >> 3) -
-                                           (s(x, z) >> 1));
-            }
-        }
-        // b. The underlay blend: a 10 x 10 window slid over the area.
-        std::fill(std::begin(hueSums), std::end(hueSums), 0);
-        std::fill(std::begin(saturationSums), std::end(saturationSums), 0);
-        std::fill(std::begin(lightnessSums), std::end(lightnessSums), 0);
-        std::fill(std::begin(weightSums), std::end(weightSums), 0);
-        std::fill(std::begin(counts), std::end(counts), 0);
-        auto addColumn = [&](int32_t column, int32_t sign) {
-            if (column < 0 || column >= TILES) {
-                return;
-            }
-            for (int32_t z = 0; z < TILES; ++z) {
-                if (const FloorUnderlayType* pType = Underlay(tileEntry(a.underlayIds, level, column, z))) {
-                    hueSums[z] += sign * pType->weightedHue;
-                    saturationSums[z] += sign * pType->saturation;
-                    lightnessSums[z] += sign * pType->lightness;
-                    weightSums[z] += sign * pType->hueWeight;
-                    counts[z] += sign;
-                }
-            }
-        };
-        for (int32_t xw = -FINISH_BLEND; xw < TILES + FINISH_BLEND; ++xw) {
-            addColumn(xw + FINISH_BLEND, 1);
-            addColumn(xw - FINISH_BLEND, -1);
-            if (xw < 1 || xw > 102) {
-                continue;
-            }
-            const int32_t x = xw;
-            int64_t hueSum = 0;
-            int64_t saturationSum = 0;
-            int64_t lightnessSum = 0;
-            int64_t weightSum = 0;
-            int64_t count = 0;
-            for (int32_t zw = -FINISH_BLEND; zw < TILES + FINISH_BLEND; ++zw) {
-                const int32_t add = zw + FINISH_BLEND;
-                if (add >= 0 && add < TILES) {
-                    hueSum += hueSums[add];
-                    saturationSum += saturationSums[add];
-                    lightnessSum += lightnessSums[add];
-                    weightSum += weightSums[add];
-                    count += counts[add];
-                }
-                const int32_t remove = zw - FINISH_BLEND;
-                if (remove >= 0 && remove < TILES) {
-                    hueSum -= hueSums[remove];
-                    saturationSum -= saturationSums[remove];
-                    lightnessSum -= lightnessSums[remove];
-                    weightSum -= weightSums[remove];
-                    count -= counts[remove];
-                }
-                if (zw < 1 || zw > 102) {
-                    continue;
-                }
-                const int32_t z = zw;
-                // c. The tile.
-                if (lowDetail && (tileFlags(0, x, z) & TILE_BRIDGE) == 0 &&
-                    (tileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) != 0) {
-                    continue;
-                }
-                a.lowestLevel = std::min(a.lowestLevel, level);
-                const FloorUnderlayType* pUnderlay = Underlay(tileEntry(a.underlayIds, level, x, z));
-                const FloorOverlayType* pOverlay = Overlay(tileEntry(a.overlayIds, level, x, z));
-                if (pUnderlay == nullptr && pOverlay == nullptr) {
-                    continue;
-                }
-                const int32_t hSW = h(x, z);
-                const int32_t hSE = h(x + 1, z);
-                const int32_t hNE = h(x + 1, z + 1);
-                const int32_t hNW = h(x, z + 1);
-                const int32_t lSW = s_lightMap[x][z];
-                const int32_t lSE = s_lightMap[x + 1][z];
-                const int32_t lNE = s_lightMap[x + 1][z + 1];
-                const int32_t lNW = s_lightMap[x][z + 1];
-                int32_t packed = -1;
-                int32_t underlayMinimap = FINISH_NO_MINIMAP;
-                if (pUnderlay != nullptr && count > 0) {
-                    // A window whose weights add up to 0 has hue 0.
-                    const int32_t hue = weightSum != 0 ? int32_t(hueSum * 256 / weightSum) : 0;
-                    const int32_t saturation = int32_t(saturationSum / count);
-                    const int32_t lightness = int32_t(lightnessSum / count);
-                    packed = PackHsl(hue, saturation, lightness);
-                    underlayMinimap = Palette(Adjust96(PackMinimapHsl(
-                        hue + a.hueOffset, saturation, std::clamp(lightness + a.lightnessOffset, 0, 255))));
-                }
-                const int32_t overlayShape = tileEntry(a.overlayShapes, level, x, z);
-                if (level > 0 && hSW == hSE && hSW == hNE && hSW == hNW &&
-                    (pUnderlay != nullptr || overlayShape == 0) && (pOverlay == nullptr || pOverlay->occlude)) {
-                    AddOcclusionFlags(level, x, z, 0x924);
-                }
-                if (pOverlay == nullptr) {
-                    world.SetTile(level, x, z, 0, 0, -1, hSW, hSE, hNE, hNW, Corner(packed, lSW), Corner(packed, lSE),
-                                  Corner(packed, lNE), Corner(packed, lNW), 0, 0, 0, 0, underlayMinimap,
-                                  FINISH_NO_MINIMAP);
-                    continue;
-                }
-                const FloorOverlayType& t = *pOverlay;
-                int32_t colour = 0;
-                int32_t texture = t.texture;
-                int32_t overlayMinimap = FINISH_NO_MINIMAP;
-                if (t.texture >= 0) {
-                    colour = -1;
-                    const int32_t average = host.GetTextureAverageColour(t.texture);
-                    overlayMinimap = average == -2   ? FINISH_NO_MINIMAP
-                                     : average == -1 ? Palette(96)
-                                                     : Palette(Adjust96(average));
-                } else if (t.colour == 0xff00ff) {
-                    colour = -2;
-                    texture = -1;
-                } else {
-                    colour = PackHsl(t.hue, t.saturation, t.lightness);
-                    overlayMinimap = Palette(Adjust96(PackMinimapHsl(
-                        t.hue + a.hueOffset, t.saturation, std::clamp(t.lightness + a.lightnessOffset, 0, 255))));
-                }
-                if (t.secondaryColour != -1) {
-                    overlayMinimap = Palette(Adjust96(
-                        PackMinimapHsl(t.secondaryHue + a.hueOffset, t.secondarySaturation,
-                                       std::clamp(t.secondaryLightness + a.lightnessOffset, 0, 255))));
-                }
-                auto overlayCorner = [colour](int32_t light) {
-                    if (colour == -2) {
-                        return FINISH_HIDDEN;
+        // Only a tile with an underlay or overlay id reads the light map and
+        // the blend. A level without any (most upper levels, a build of locs
+        // alone) skips both and only counts towards the lowest level.
+        static const uint8_t s_noIds[TILES * TILES] = {};
+        const size_t levelStart = size_t(TileIndex(level, 0, 0));
+        const bool floors = std::memcmp(a.underlayIds.data() + levelStart, s_noIds, sizeof(s_noIds)) != 0 ||
+                            std::memcmp(a.overlayIds.data() + levelStart, s_noIds, sizeof(s_noIds)) != 0;
+        if (!floors) {
+            for (int32_t x = 1; x <= 102; ++x) {
+                for (int32_t z = 1; z <= 102; ++z) {
+                    if (!lowDetail || (tileFlags(0, x, z) & TILE_BRIDGE) != 0 ||
+                        (tileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) == 0) {
+                        a.lowestLevel = std::min(a.lowestLevel, level);
                     }
-                    if (colour == -1) {
-                        return std::clamp(light, 2, 126);
+                }
+            }
+        } else {
+            // a. Light of every inner corner.
+            for (auto& column : s_lightMap) {
+                std::fill(std::begin(column), std::end(column), 0);
+            }
+            for (int32_t x = 1; x <= 102; ++x) {
+                for (int32_t z = 1; z <= 102; ++z) {
+                    const int64_t dx = int64_t(h(x + 1, z)) - h(x - 1, z);
+                    const int64_t dz = int64_t(h(x, z + 1)) - h(x, z - 1);
+                    const int64_t len = int64_t(std::sqrt(double(dx * dx + dz * dz + 65536)));
+                    const int64_t nx = (dx << 8) / len;
+                    const int64_t ny = 65536 / len;
+                    const int64_t nz = (dz << 8) / len;
+                    s_lightMap[x][z] = int32_t(96 + (-50 * (nx + nz) - 10 * ny) / 213 - (s(x - 1, z) >> 2) -
+                                               (s(x, z - 1) >> 2) - (s(x + 1, z) >> 3) - (s(x, z + 1) >> 3) -
+                                               (s(x, z) >> 1));
+                }
+            }
+            // b. The underlay blend: a 10 x 10 window slid over the area.
+            std::fill(std::begin(hueSums), std::end(hueSums), 0);
+            std::fill(std::begin(saturationSums), std::end(saturationSums), 0);
+            std::fill(std::begin(lightnessSums), std::end(lightnessSums), 0);
+            std::fill(std::begin(weightSums), std::end(weightSums), 0);
+            std::fill(std::begin(counts), std::end(counts), 0);
+            auto addColumn = [&](int32_t column, int32_t sign) {
+                if (column < 0 || column >= TILES) {
+                    return;
+                }
+                for (int32_t z = 0; z < TILES; ++z) {
+                    if (const FloorUnderlayType* pType = Underlay(tileEntry(a.underlayIds, level, column, z))) {
+                        hueSums[z] += sign * pType->weightedHue;
+                        saturationSums[z] += sign * pType->saturation;
+                        lightnessSums[z] += sign * pType->lightness;
+                        weightSums[z] += sign * pType->hueWeight;
+                        counts[z] += sign;
                     }
-                    return Corner(colour, light);
-                };
-                world.SetTile(level, x, z, overlayShape + 1, tileEntry(a.overlayRotations, level, x, z), texture, hSW, hSE, hNE,
-                              hNW, Corner(packed, lSW), Corner(packed, lSE), Corner(packed, lNE), Corner(packed, lNW),
-                              overlayCorner(lSW), overlayCorner(lSE), overlayCorner(lNE), overlayCorner(lNW),
-                              underlayMinimap, overlayMinimap);
+                }
+            };
+            for (int32_t xw = -FINISH_BLEND; xw < TILES + FINISH_BLEND; ++xw) {
+                addColumn(xw + FINISH_BLEND, 1);
+                addColumn(xw - FINISH_BLEND, -1);
+                if (xw < 1 || xw > 102) {
+                    continue;
+                }
+                const int32_t x = xw;
+                int64_t hueSum = 0;
+                int64_t saturationSum = 0;
+                int64_t lightnessSum = 0;
+                int64_t weightSum = 0;
+                int64_t count = 0;
+                for (int32_t zw = -FINISH_BLEND; zw < TILES + FINISH_BLEND; ++zw) {
+                    const int32_t add = zw + FINISH_BLEND;
+                    if (add >= 0 && add < TILES) {
+                        hueSum += hueSums[add];
+                        saturationSum += saturationSums[add];
+                        lightnessSum += lightnessSums[add];
+                        weightSum += weightSums[add];
+                        count += counts[add];
+                    }
+                    const int32_t remove = zw - FINISH_BLEND;
+                    if (remove >= 0 && remove < TILES) {
+                        hueSum -= hueSums[remove];
+                        saturationSum -= saturationSums[remove];
+                        lightnessSum -= lightnessSums[remove];
+                        weightSum -= weightSums[remove];
+                        count -= counts[remove];
+                    }
+                    if (zw < 1 || zw > 102) {
+                        continue;
+                    }
+                    const int32_t z = zw;
+                    // c. The tile.
+                    if (lowDetail && (tileFlags(0, x, z) & TILE_BRIDGE) == 0 &&
+                        (tileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) != 0) {
+                        continue;
+                    }
+                    a.lowestLevel = std::min(a.lowestLevel, level);
+                    const FloorUnderlayType* pUnderlay = Underlay(tileEntry(a.underlayIds, level, x, z));
+                    const FloorOverlayType* pOverlay = Overlay(tileEntry(a.overlayIds, level, x, z));
+                    if (pUnderlay == nullptr && pOverlay == nullptr) {
+                        continue;
+                    }
+                    const int32_t hSW = h(x, z);
+                    const int32_t hSE = h(x + 1, z);
+                    const int32_t hNE = h(x + 1, z + 1);
+                    const int32_t hNW = h(x, z + 1);
+                    const int32_t lSW = s_lightMap[x][z];
+                    const int32_t lSE = s_lightMap[x + 1][z];
+                    const int32_t lNE = s_lightMap[x + 1][z + 1];
+                    const int32_t lNW = s_lightMap[x][z + 1];
+                    int32_t packed = -1;
+                    int32_t underlayMinimap = FINISH_NO_MINIMAP;
+                    if (pUnderlay != nullptr && count > 0) {
+                        // A window whose weights add up to 0 has hue 0.
+                        const int32_t hue = weightSum != 0 ? int32_t(hueSum * 256 / weightSum) : 0;
+                        const int32_t saturation = int32_t(saturationSum / count);
+                        const int32_t lightness = int32_t(lightnessSum / count);
+                        packed = PackHsl(hue, saturation, lightness);
+                        underlayMinimap = Palette(Adjust96(PackMinimapHsl(
+                            hue + a.hueOffset, saturation, std::clamp(lightness + a.lightnessOffset, 0, 255))));
+                    }
+                    const int32_t overlayShape = tileEntry(a.overlayShapes, level, x, z);
+                    if (level > 0 && hSW == hSE && hSW == hNE && hSW == hNW &&
+                        (pUnderlay != nullptr || overlayShape == 0) && (pOverlay == nullptr || pOverlay->occlude)) {
+                        AddOcclusionFlags(level, x, z, 0x924);
+                    }
+                    if (pOverlay == nullptr) {
+                        world.SetTile(level, x, z, 0, 0, -1, hSW, hSE, hNE, hNW, Corner(packed, lSW),
+                                      Corner(packed, lSE), Corner(packed, lNE), Corner(packed, lNW), 0, 0, 0, 0,
+                                      underlayMinimap, FINISH_NO_MINIMAP);
+                        continue;
+                    }
+                    const FloorOverlayType& t = *pOverlay;
+                    int32_t colour = 0;
+                    int32_t texture = t.texture;
+                    int32_t overlayMinimap = FINISH_NO_MINIMAP;
+                    if (t.texture >= 0) {
+                        colour = -1;
+                        const int32_t average = host.GetTextureAverageColour(t.texture);
+                        overlayMinimap = average == -2   ? FINISH_NO_MINIMAP
+                                         : average == -1 ? Palette(96)
+                                                         : Palette(Adjust96(average));
+                    } else if (t.colour == 0xff00ff) {
+                        colour = -2;
+                        texture = -1;
+                    } else {
+                        colour = PackHsl(t.hue, t.saturation, t.lightness);
+                        overlayMinimap = Palette(Adjust96(PackMinimapHsl(
+                            t.hue + a.hueOffset, t.saturation, std::clamp(t.lightness + a.lightnessOffset, 0, 255))));
+                    }
+                    if (t.secondaryColour != -1) {
+                        overlayMinimap = Palette(Adjust96(
+                            PackMinimapHsl(t.secondaryHue + a.hueOffset, t.secondarySaturation,
+                                           std::clamp(t.secondaryLightness + a.lightnessOffset, 0, 255))));
+                    }
+                    auto overlayCorner = [colour](int32_t light) {
+                        if (colour == -2) {
+                            return FINISH_HIDDEN;
+                        }
+                        if (colour == -1) {
+                            return std::clamp(light, 2, 126);
+                        }
+                        return Corner(colour, light);
+                    };
+                    world.SetTile(level, x, z, overlayShape + 1, tileEntry(a.overlayRotations, level, x, z), texture,
+                                  hSW, hSE, hNE, hNW, Corner(packed, lSW), Corner(packed, lSE), Corner(packed, lNE),
+                                  Corner(packed, lNW), overlayCorner(lSW), overlayCorner(lSE), overlayCorner(lNE),
+                                  overlayCorner(lNW), underlayMinimap, overlayMinimap);
+                }
             }
         }
         // d. Draw levels.
