@@ -1,6 +1,7 @@
 #include "libs/math/Random.h"
 #include "libs/tidemark/quorl3/dash3d/World.h"
 #include "libs/tidemark/quorl3/graphics/ColourPalette.h"
+#include "libs/tidemark/quorl3/statics/SceneScratch.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorOverlayType.h"
 #include "libs/tidemark/sv2lib/configdecoder/FloorUnderlayType.h"
 #include "projects/etclient/clientbuild/ClientBuild.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zun {
 
@@ -171,20 +173,35 @@ void MergeWallOccluder(World& world, int32_t p, int32_t q, int32_t x, int32_t z,
 void BuildOccluders(World& world)
 {
     const int32_t last = ClientBuild::TILES;
+    // Every flag set on each level: the passes below only clear flags, so a
+    // level without a pass's flags is skipped whole (most levels of most
+    // regions have no walls or roofs).
+    const int32_t* pFlags = GetArrays().occlusionFlags.data();
+    int32_t levelFlags[ClientBuild::LEVELS] = {};
+    for (int32_t q = 0; q < ClientBuild::LEVELS; ++q) {
+        for (int32_t i = 0; i < ClientBuild::CORNERS * ClientBuild::CORNERS; ++i) {
+            levelFlags[q] |= pFlags[CornerIndex(q, 0, 0) + i];
+        }
+    }
     for (int32_t p = 0; p < ClientBuild::LEVELS; ++p) {
         const int32_t f1 = 1 << (3 * p);
         const int32_t f2 = 2 << (3 * p);
         const int32_t f4 = 4 << (3 * p);
         for (int32_t q = 0; q <= p; ++q) {
+            if ((levelFlags[q] & (f1 | f2 | f4)) == 0) {
+                continue;
+            }
             for (int32_t z = 0; z <= last; ++z) {
                 for (int32_t x = 0; x <= last; ++x) {
-                    if ((Occlusion(q, x, z) & f1) != 0) {
+                    // (x, z) is a corner of the region: read in place.
+                    const int32_t* pEntry = pFlags + CornerIndex(q, x, z);
+                    if ((*pEntry & f1) != 0) {
                         MergeWallOccluder(world, p, q, x, z, f1, true);
                     }
-                    if ((Occlusion(q, x, z) & f2) != 0) {
+                    if ((*pEntry & f2) != 0) {
                         MergeWallOccluder(world, p, q, x, z, f2, false);
                     }
-                    if ((Occlusion(q, x, z) & f4) != 0) {
+                    if ((*pEntry & f4) != 0) {
                         int32_t z0 = z;
                         int32_t z1 = z;
                         while (z0 > 0 && (Occlusion(q, x, z0 - 1) & f4) != 0) {
@@ -257,19 +274,33 @@ void ClientBuild::ResetColourOffsets()
 void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host)
 {
     BuildArrays& a = GetArrays();
-    if (a.underlayIds.size() != size_t(TILE_ENTRIES) || a.tileShading.size() != size_t(CORNER_ENTRIES) ||
-        a.occlusionFlags.size() != size_t(CORNER_ENTRIES)) {
+    // (The tile tables are made and freed together.)
+    if (a.underlayIds.size() != size_t(TILE_ENTRIES) || a.overlayIds.size() != size_t(TILE_ENTRIES) ||
+        a.overlayShapes.size() != size_t(TILE_ENTRIES) || a.overlayRotations.size() != size_t(TILE_ENTRIES) ||
+        a.tileShading.size() != size_t(CORNER_ENTRIES) || a.occlusionFlags.size() != size_t(CORNER_ENTRIES)) {
         g_mapBuildWarnings.Warn("finish pass outside a build skipped");
         return;
     }
+    // The region's own tables, read in place where the indices are the
+    // region's tiles and corners (the accessors' range checks cost more than
+    // the passes' own work).
+    const uint8_t* pTileFlags = tidemark::GetSceneScratch().m_tileFlags.data();
+    const int32_t* pHeights = tidemark::GetSceneScratch().m_tileHeights.data();
+    const int8_t* pShading = a.tileShading.data();
+    const auto tileFlags = [pTileFlags](int32_t level, int32_t x, int32_t z) {
+        return pTileFlags[TileIndex(level, x, z)];
+    };
+    const auto tileEntry = [](const vmk::vector<uint8_t>& table, int32_t level, int32_t x, int32_t z) {
+        return int32_t(table[size_t(TileIndex(level, x, z))]);
+    };
     // 1. Blocked floors, a bridge column's one level down.
     for (int32_t level = 0; level < LEVELS; ++level) {
         for (int32_t x = 0; x < TILES; ++x) {
             for (int32_t z = 0; z < TILES; ++z) {
-                if ((GetTileFlags(level, x, z) & TILE_BLOCKED) == 0) {
+                if ((tileFlags(level, x, z) & TILE_BLOCKED) == 0) {
                     continue;
                 }
-                const int32_t target = (GetTileFlags(1, x, z) & TILE_BRIDGE) != 0 ? level - 1 : level;
+                const int32_t target = (tileFlags(1, x, z) & TILE_BRIDGE) != 0 ? level - 1 : level;
                 if (target >= 0 && maps[size_t(target)] != nullptr) {
                     maps[size_t(target)]->AddBlockedFloor(x, z);
                 }
@@ -292,161 +323,186 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     int32_t weightSums[TILES];
     int32_t counts[TILES];
     for (int32_t level = 0; level < LEVELS; ++level) {
-        auto h = [level](int32_t x, int32_t z) { return GetTileHeight(level, x, z); };
-        auto s = [level](int32_t x, int32_t z) { return GetTileShading(level, x, z); };
-        // a. Light of every inner corner.
-        for (auto& column : s_lightMap) {
-            std::fill(std::begin(column), std::end(column), 0);
-        }
-        for (int32_t x = 1; x <= 102; ++x) {
-            for (int32_t z = 1; z <= 102; ++z) {
-                const int64_t dx = int64_t(h(x + 1, z)) - h(x - 1, z);
-                const int64_t dz = int64_t(h(x, z + 1)) - h(x, z - 1);
-                const int64_t len = int64_t(std::sqrt(double(dx * dx + dz * dz + 65536)));
-                const int64_t nx = (dx << 8) / len;
-                const int64_t ny = 65536 / len;
-                const int64_t nz = (dz << 8) / len;
-                s_lightMap[x][z] = int32_t(96 + (-50 * (nx + nz) - 10 * ny) / 213 - (s(x - 1, z) >> 2) -
-                                           (s(x, z - 1) >> 2) - (s(x + 1, z) >> 3) - (s(x, z + 1) >> 3) -
-                                           (s(x, z) >> 1));
-            }
-        }
-        // b. The underlay blend: a 10 x 10 window slid over the area.
-        std::fill(std::begin(hueSums), std::end(hueSums), 0);
-        std::fill(std::begin(saturationSums), std::end(saturationSums), 0);
-        std::fill(std::begin(lightnessSums), std::end(lightnessSums), 0);
-        std::fill(std::begin(weightSums), std::end(weightSums), 0);
-        std::fill(std::begin(counts), std::end(counts), 0);
-        auto addColumn = [&](int32_t column, int32_t sign) {
-            if (column < 0 || column >= TILES) {
-                return;
-            }
-            for (int32_t z = 0; z < TILES; ++z) {
-                if (const FloorUnderlayType* pType = Underlay(GetUnderlayId(level, column, z))) {
-                    hueSums[z] += sign * pType->weightedHue;
-                    saturationSums[z] += sign * pType->saturation;
-                    lightnessSums[z] += sign * pType->lightness;
-                    weightSums[z] += sign * pType->hueWeight;
-                    counts[z] += sign;
-                }
-            }
-        };
-        for (int32_t xw = -FINISH_BLEND; xw < TILES + FINISH_BLEND; ++xw) {
-            addColumn(xw + FINISH_BLEND, 1);
-            addColumn(xw - FINISH_BLEND, -1);
-            if (xw < 1 || xw > 102) {
-                continue;
-            }
-            const int32_t x = xw;
-            int64_t hueSum = 0;
-            int64_t saturationSum = 0;
-            int64_t lightnessSum = 0;
-            int64_t weightSum = 0;
-            int64_t count = 0;
-            for (int32_t zw = -FINISH_BLEND; zw < TILES + FINISH_BLEND; ++zw) {
-                const int32_t add = zw + FINISH_BLEND;
-                if (add >= 0 && add < TILES) {
-                    hueSum += hueSums[add];
-                    saturationSum += saturationSums[add];
-                    lightnessSum += lightnessSums[add];
-                    weightSum += weightSums[add];
-                    count += counts[add];
-                }
-                const int32_t remove = zw - FINISH_BLEND;
-                if (remove >= 0 && remove < TILES) {
-                    hueSum -= hueSums[remove];
-                    saturationSum -= saturationSums[remove];
-                    lightnessSum -= lightnessSums[remove];
-                    weightSum -= weightSums[remove];
-                    count -= counts[remove];
-                }
-                if (zw < 1 || zw > 102) {
-                    continue;
-                }
-                const int32_t z = zw;
-                // c. The tile.
-                if (lowDetail && (GetTileFlags(0, x, z) & TILE_BRIDGE) == 0 &&
-                    (GetTileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) != 0) {
-                    continue;
-                }
-                a.lowestLevel = std::min(a.lowestLevel, level);
-                const FloorUnderlayType* pUnderlay = Underlay(GetUnderlayId(level, x, z));
-                const FloorOverlayType* pOverlay = Overlay(GetOverlayId(level, x, z));
-                if (pUnderlay == nullptr && pOverlay == nullptr) {
-                    continue;
-                }
-                const int32_t hSW = h(x, z);
-                const int32_t hSE = h(x + 1, z);
-                const int32_t hNE = h(x + 1, z + 1);
-                const int32_t hNW = h(x, z + 1);
-                const int32_t lSW = s_lightMap[x][z];
-                const int32_t lSE = s_lightMap[x + 1][z];
-                const int32_t lNE = s_lightMap[x + 1][z + 1];
-                const int32_t lNW = s_lightMap[x][z + 1];
-                int32_t packed = -1;
-                int32_t underlayMinimap = FINISH_NO_MINIMAP;
-                if (pUnderlay != nullptr && count > 0) {
-                    // A window whose weights add up to 0 has hue 0.
-                    const int32_t hue = weightSum != 0 ? int32_t(hueSum * 256 / weightSum) : 0;
-                    const int32_t saturation = int32_t(saturationSum / count);
-                    const int32_t lightness = int32_t(lightnessSum / count);
-                    packed = PackHsl(hue, saturation, lightness);
-                    underlayMinimap = Palette(Adjust96(PackMinimapHsl(
-                        hue + a.hueOffset, saturation, std::clamp(lightness + a.lightnessOffset, 0, 255))));
-                }
-                const int32_t overlayShape = GetOverlayShape(level, x, z);
-                if (level > 0 && hSW == hSE && hSW == hNE && hSW == hNW &&
-                    (pUnderlay != nullptr || overlayShape == 0) && (pOverlay == nullptr || pOverlay->occlude)) {
-                    AddOcclusionFlags(level, x, z, 0x924);
-                }
-                if (pOverlay == nullptr) {
-                    world.SetTile(level, x, z, 0, 0, -1, hSW, hSE, hNE, hNW, Corner(packed, lSW), Corner(packed, lSE),
-                                  Corner(packed, lNE), Corner(packed, lNW), 0, 0, 0, 0, underlayMinimap,
-                                  FINISH_NO_MINIMAP);
-                    continue;
-                }
-                const FloorOverlayType& t = *pOverlay;
-                int32_t colour = 0;
-                int32_t texture = t.texture;
-                int32_t overlayMinimap = FINISH_NO_MINIMAP;
-                if (t.texture >= 0) {
-                    colour = -1;
-                    const int32_t average = host.GetTextureAverageColour(t.texture);
-                    overlayMinimap = average == -2   ? FINISH_NO_MINIMAP
-                                     : average == -1 ? Palette(96)
-                                                     : Palette(Adjust96(average));
-                } else if (t.colour == 0xff00ff) {
-                    colour = -2;
-                    texture = -1;
-                } else {
-                    colour = PackHsl(t.hue, t.saturation, t.lightness);
-                    overlayMinimap = Palette(Adjust96(PackMinimapHsl(
-                        t.hue + a.hueOffset, t.saturation, std::clamp(t.lightness + a.lightnessOffset, 0, 255))));
-                }
-                if (t.secondaryColour != -1) {
-                    overlayMinimap = Palette(Adjust96(
-                        PackMinimapHsl(t.secondaryHue + a.hueOffset, t.secondarySaturation,
-                                       std::clamp(t.secondaryLightness + a.lightnessOffset, 0, 255))));
-                }
-                auto overlayCorner = [colour](int32_t light) {
-                    if (colour == -2) {
-                        return FINISH_HIDDEN;
+        // Only corners 0..103 are read.
+        auto h = [level, pHeights](int32_t x, int32_t z) { return pHeights[CornerIndex(level, x, z)]; };
+        auto s = [level, pShading](int32_t x, int32_t z) { return int32_t(pShading[CornerIndex(level, x, z)]); };
+        // Only a tile with an underlay or overlay id reads the light map and
+        // the blend. A level without any (most upper levels, a build of locs
+        // alone) skips both and only counts towards the lowest level.
+        static const uint8_t s_noIds[TILES * TILES] = {};
+        const size_t levelStart = size_t(TileIndex(level, 0, 0));
+        const bool floors = std::memcmp(a.underlayIds.data() + levelStart, s_noIds, sizeof(s_noIds)) != 0 ||
+                            std::memcmp(a.overlayIds.data() + levelStart, s_noIds, sizeof(s_noIds)) != 0;
+        if (!floors) {
+            for (int32_t x = 1; x <= 102; ++x) {
+                for (int32_t z = 1; z <= 102; ++z) {
+                    if (!lowDetail || (tileFlags(0, x, z) & TILE_BRIDGE) != 0 ||
+                        (tileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) == 0) {
+                        a.lowestLevel = std::min(a.lowestLevel, level);
                     }
-                    if (colour == -1) {
-                        return std::clamp(light, 2, 126);
+                }
+            }
+        } else {
+            // a. Light of every inner corner.
+            for (auto& column : s_lightMap) {
+                std::fill(std::begin(column), std::end(column), 0);
+            }
+            for (int32_t x = 1; x <= 102; ++x) {
+                for (int32_t z = 1; z <= 102; ++z) {
+                    const int64_t dx = int64_t(h(x + 1, z)) - h(x - 1, z);
+                    const int64_t dz = int64_t(h(x, z + 1)) - h(x, z - 1);
+                    const int64_t len = int64_t(std::sqrt(double(dx * dx + dz * dz + 65536)));
+                    const int64_t nx = (dx << 8) / len;
+                    const int64_t ny = 65536 / len;
+                    const int64_t nz = (dz << 8) / len;
+                    s_lightMap[x][z] = int32_t(96 + (-50 * (nx + nz) - 10 * ny) / 213 - (s(x - 1, z) >> 2) -
+                                               (s(x, z - 1) >> 2) - (s(x + 1, z) >> 3) - (s(x, z + 1) >> 3) -
+                                               (s(x, z) >> 1));
+                }
+            }
+            // b. The underlay blend: a 10 x 10 window slid over the area.
+            std::fill(std::begin(hueSums), std::end(hueSums), 0);
+            std::fill(std::begin(saturationSums), std::end(saturationSums), 0);
+            std::fill(std::begin(lightnessSums), std::end(lightnessSums), 0);
+            std::fill(std::begin(weightSums), std::end(weightSums), 0);
+            std::fill(std::begin(counts), std::end(counts), 0);
+            auto addColumn = [&](int32_t column, int32_t sign) {
+                if (column < 0 || column >= TILES) {
+                    return;
+                }
+                for (int32_t z = 0; z < TILES; ++z) {
+                    if (const FloorUnderlayType* pType = Underlay(tileEntry(a.underlayIds, level, column, z))) {
+                        hueSums[z] += sign * pType->weightedHue;
+                        saturationSums[z] += sign * pType->saturation;
+                        lightnessSums[z] += sign * pType->lightness;
+                        weightSums[z] += sign * pType->hueWeight;
+                        counts[z] += sign;
                     }
-                    return Corner(colour, light);
-                };
-                world.SetTile(level, x, z, overlayShape + 1, GetOverlayRotation(level, x, z), texture, hSW, hSE, hNE,
-                              hNW, Corner(packed, lSW), Corner(packed, lSE), Corner(packed, lNE), Corner(packed, lNW),
-                              overlayCorner(lSW), overlayCorner(lSE), overlayCorner(lNE), overlayCorner(lNW),
-                              underlayMinimap, overlayMinimap);
+                }
+            };
+            for (int32_t xw = -FINISH_BLEND; xw < TILES + FINISH_BLEND; ++xw) {
+                addColumn(xw + FINISH_BLEND, 1);
+                addColumn(xw - FINISH_BLEND, -1);
+                if (xw < 1 || xw > 102) {
+                    continue;
+                }
+                const int32_t x = xw;
+                int64_t hueSum = 0;
+                int64_t saturationSum = 0;
+                int64_t lightnessSum = 0;
+                int64_t weightSum = 0;
+                int64_t count = 0;
+                for (int32_t zw = -FINISH_BLEND; zw < TILES + FINISH_BLEND; ++zw) {
+                    const int32_t add = zw + FINISH_BLEND;
+                    if (add >= 0 && add < TILES) {
+                        hueSum += hueSums[add];
+                        saturationSum += saturationSums[add];
+                        lightnessSum += lightnessSums[add];
+                        weightSum += weightSums[add];
+                        count += counts[add];
+                    }
+                    const int32_t remove = zw - FINISH_BLEND;
+                    if (remove >= 0 && remove < TILES) {
+                        hueSum -= hueSums[remove];
+                        saturationSum -= saturationSums[remove];
+                        lightnessSum -= lightnessSums[remove];
+                        weightSum -= weightSums[remove];
+                        count -= counts[remove];
+                    }
+                    if (zw < 1 || zw > 102) {
+                        continue;
+                    }
+                    const int32_t z = zw;
+                    // c. The tile.
+                    if (lowDetail && (tileFlags(0, x, z) & TILE_BRIDGE) == 0 &&
+                        (tileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) != 0) {
+                        continue;
+                    }
+                    a.lowestLevel = std::min(a.lowestLevel, level);
+                    const FloorUnderlayType* pUnderlay = Underlay(tileEntry(a.underlayIds, level, x, z));
+                    const FloorOverlayType* pOverlay = Overlay(tileEntry(a.overlayIds, level, x, z));
+                    if (pUnderlay == nullptr && pOverlay == nullptr) {
+                        continue;
+                    }
+                    const int32_t hSW = h(x, z);
+                    const int32_t hSE = h(x + 1, z);
+                    const int32_t hNE = h(x + 1, z + 1);
+                    const int32_t hNW = h(x, z + 1);
+                    const int32_t lSW = s_lightMap[x][z];
+                    const int32_t lSE = s_lightMap[x + 1][z];
+                    const int32_t lNE = s_lightMap[x + 1][z + 1];
+                    const int32_t lNW = s_lightMap[x][z + 1];
+                    int32_t packed = -1;
+                    int32_t underlayMinimap = FINISH_NO_MINIMAP;
+                    if (pUnderlay != nullptr && count > 0) {
+                        // A window whose weights add up to 0 has hue 0.
+                        const int32_t hue = weightSum != 0 ? int32_t(hueSum * 256 / weightSum) : 0;
+                        const int32_t saturation = int32_t(saturationSum / count);
+                        const int32_t lightness = int32_t(lightnessSum / count);
+                        packed = PackHsl(hue, saturation, lightness);
+                        underlayMinimap = Palette(Adjust96(PackMinimapHsl(
+                            hue + a.hueOffset, saturation, std::clamp(lightness + a.lightnessOffset, 0, 255))));
+                    }
+                    const int32_t overlayShape = tileEntry(a.overlayShapes, level, x, z);
+                    if (level > 0 && hSW == hSE && hSW == hNE && hSW == hNW &&
+                        (pUnderlay != nullptr || overlayShape == 0) && (pOverlay == nullptr || pOverlay->occlude)) {
+                        AddOcclusionFlags(level, x, z, 0x924);
+                    }
+                    if (pOverlay == nullptr) {
+                        world.SetTile(level, x, z, 0, 0, -1, hSW, hSE, hNE, hNW, Corner(packed, lSW),
+                                      Corner(packed, lSE), Corner(packed, lNE), Corner(packed, lNW), 0, 0, 0, 0,
+                                      underlayMinimap, FINISH_NO_MINIMAP);
+                        continue;
+                    }
+                    const FloorOverlayType& t = *pOverlay;
+                    int32_t colour = 0;
+                    int32_t texture = t.texture;
+                    int32_t overlayMinimap = FINISH_NO_MINIMAP;
+                    if (t.texture >= 0) {
+                        colour = -1;
+                        const int32_t average = host.GetTextureAverageColour(t.texture);
+                        overlayMinimap = average == -2   ? FINISH_NO_MINIMAP
+                                         : average == -1 ? Palette(96)
+                                                         : Palette(Adjust96(average));
+                    } else if (t.colour == 0xff00ff) {
+                        colour = -2;
+                        texture = -1;
+                    } else {
+                        colour = PackHsl(t.hue, t.saturation, t.lightness);
+                        overlayMinimap = Palette(Adjust96(PackMinimapHsl(
+                            t.hue + a.hueOffset, t.saturation, std::clamp(t.lightness + a.lightnessOffset, 0, 255))));
+                    }
+                    if (t.secondaryColour != -1) {
+                        overlayMinimap = Palette(Adjust96(
+                            PackMinimapHsl(t.secondaryHue + a.hueOffset, t.secondarySaturation,
+                                           std::clamp(t.secondaryLightness + a.lightnessOffset, 0, 255))));
+                    }
+                    auto overlayCorner = [colour](int32_t light) {
+                        if (colour == -2) {
+                            return FINISH_HIDDEN;
+                        }
+                        if (colour == -1) {
+                            return std::clamp(light, 2, 126);
+                        }
+                        return Corner(colour, light);
+                    };
+                    world.SetTile(level, x, z, overlayShape + 1, tileEntry(a.overlayRotations, level, x, z), texture,
+                                  hSW, hSE, hNE, hNW, Corner(packed, lSW), Corner(packed, lSE), Corner(packed, lNE),
+                                  Corner(packed, lNW), overlayCorner(lSW), overlayCorner(lSE), overlayCorner(lNE),
+                                  overlayCorner(lNW), underlayMinimap, overlayMinimap);
+                }
             }
         }
         // d. Draw levels.
         for (int32_t x = 1; x <= 102; ++x) {
             for (int32_t z = 1; z <= 102; ++z) {
-                world.SetDrawLevel(level, x, z, GetRenderLevel(level, x, z));
+                int32_t drawLevel = level;
+                if ((tileFlags(level, x, z) & TILE_FORCE_LEVEL0) != 0) {
+                    drawLevel = 0;
+                } else if (level > 0 && (tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
+                    drawLevel = level - 1;
+                }
+                world.SetDrawLevel(level, x, z, drawLevel);
             }
         }
     }
@@ -455,7 +511,7 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     // 5. Bridges.
     for (int32_t x = 0; x < TILES; ++x) {
         for (int32_t z = 0; z < TILES; ++z) {
-            if ((GetTileFlags(1, x, z) & TILE_BRIDGE) != 0) {
+            if ((tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
                 world.SetBridge(x, z);
             }
         }

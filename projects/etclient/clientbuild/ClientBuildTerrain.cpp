@@ -6,6 +6,9 @@
 #include "projects/etclient/state/Coord.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace zun {
 
@@ -48,6 +51,19 @@ uint8_t* FlagEntry(int32_t level, int32_t x, int32_t z)
     return tidemark::GetSceneScratch().m_tileFlags.data() + TileIndex(level, x, z);
 }
 
+// A table of `count` zeros (0.0f is all zero bits): a table kept from the
+// last build is cleared in place in one pass, a fresh one is made.
+template <class T>
+void ZeroTable(vmk::vector<T>& table, size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T> && (!std::is_floating_point_v<T> || std::numeric_limits<T>::is_iec559));
+    if (table.size() != count) {
+        table.assign(count, T{});
+        return;
+    }
+    std::memset(table.data(), 0, count * sizeof(T));
+}
+
 bool IsBuildTile(int32_t x, int32_t z)
 {
     return x >= 1 && x <= 102 && z >= 1 && z <= 102;
@@ -59,18 +75,18 @@ void ClientBuild::BeginBuild()
 {
     BuildArrays& a = GetArrays();
     a.lowestLevel = 99;
-    a.underlayIds.assign(TILE_ENTRIES, 0);
-    a.overlayIds.assign(TILE_ENTRIES, 0);
-    a.overlayShapes.assign(TILE_ENTRIES, 0);
-    a.overlayRotations.assign(TILE_ENTRIES, 0);
-    a.tileShading.assign(CORNER_ENTRIES, 0);
-    a.occlusionFlags.assign(CORNER_ENTRIES, 0);
-    a.tileSkyColours.assign(size_t(CORNER_ENTRIES) * 4, 0.0f);
-    a.tileFogDistances.assign(CORNER_ENTRIES, 0);
-    a.tileEnvExtra.assign(CORNER_ENTRIES, 0);
+    ZeroTable(a.underlayIds, TILE_ENTRIES);
+    ZeroTable(a.overlayIds, TILE_ENTRIES);
+    ZeroTable(a.overlayShapes, TILE_ENTRIES);
+    ZeroTable(a.overlayRotations, TILE_ENTRIES);
+    ZeroTable(a.tileShading, CORNER_ENTRIES);
+    ZeroTable(a.occlusionFlags, CORNER_ENTRIES);
+    ZeroTable(a.tileSkyColours, size_t(CORNER_ENTRIES) * 4);
+    ZeroTable(a.tileFogDistances, CORNER_ENTRIES);
+    ZeroTable(a.tileEnvExtra, CORNER_ENTRIES);
     tidemark::SceneScratch& scratch = tidemark::GetSceneScratch();
-    std::fill(scratch.m_tileHeights.begin(), scratch.m_tileHeights.end(), 0);
-    std::fill(scratch.m_tileFlags.begin(), scratch.m_tileFlags.end(), uint8_t(0));
+    std::memset(scratch.m_tileHeights.data(), 0, scratch.m_tileHeights.size() * sizeof(int32_t));
+    std::memset(scratch.m_tileFlags.data(), 0, scratch.m_tileFlags.size());
 }
 
 void ClientBuild::EndBuild()
@@ -177,12 +193,27 @@ bool ClientBuild::LoadTerrainTile(CheckedPacket& terrain, int32_t level, int32_t
                                   int32_t worldBaseZ, int32_t rotation)
 {
     BuildArrays& a = GetArrays();
-    uint8_t* pFlags = FlagEntry(level, x, z);
-    int32_t* pHeight = HeightEntry(level, x, z);
-    uint8_t* pOverlay = TileEntry(a.overlayIds, level, x, z);
-    uint8_t* pShape = TileEntry(a.overlayShapes, level, x, z);
-    uint8_t* pOverlayRotation = TileEntry(a.overlayRotations, level, x, z);
-    uint8_t* pUnderlay = TileEntry(a.underlayIds, level, x, z);
+    // A tile outside the area (x = -1 for a skipped one) only reads its
+    // opcodes; inside it, the tile tables are checked once for the build's
+    // size rather than an entry at a time.
+    uint8_t* pFlags = nullptr;
+    int32_t* pHeight = nullptr;
+    uint8_t* pOverlay = nullptr;
+    uint8_t* pShape = nullptr;
+    uint8_t* pOverlayRotation = nullptr;
+    uint8_t* pUnderlay = nullptr;
+    if (IsTile(level, x, z)) {
+        pFlags = FlagEntry(level, x, z);
+        pHeight = HeightEntry(level, x, z);
+        const size_t tile = size_t(TileIndex(level, x, z));
+        if (tile < a.overlayIds.size() && tile < a.overlayShapes.size() && tile < a.overlayRotations.size() &&
+            tile < a.underlayIds.size()) {
+            pOverlay = &a.overlayIds[tile];
+            pShape = &a.overlayShapes[tile];
+            pOverlayRotation = &a.overlayRotations[tile];
+            pUnderlay = &a.underlayIds[tile];
+        }
+    }
     if (pFlags != nullptr) {
         *pFlags = 0;
     }
@@ -396,11 +427,15 @@ int32_t ClientBuild::InterpolatedNoise(int32_t x, int32_t z, int32_t d)
     };
     const int32_t cxp = int32_t(uint32_t(cx) + 1u);
     const int32_t czp = int32_t(uint32_t(cz) + 1u);
-    const int32_t s00 = SmoothNoise(cx, cz);
-    const int32_t s10 = SmoothNoise(cxp, cz);
-    const int32_t s01 = SmoothNoise(cx, czp);
-    const int32_t s11 = SmoothNoise(cxp, czp);
-    return blend(blend(s00, s10, fx), blend(s01, s11, fx), fz);
+    // A blend at fraction 0 is its first sample (the cosine of 0 is 65536
+    // and the samples are bytes), so the far samples are taken only when
+    // they weigh: a tile on the grid (always at d = 1) reads one sample.
+    const auto row = [&](int32_t z) {
+        const int32_t near = SmoothNoise(cx, z);
+        return fx != 0 ? blend(near, SmoothNoise(cxp, z), fx) : near;
+    };
+    const int32_t south = row(cz);
+    return fz != 0 ? blend(south, row(czp), fz) : south;
 }
 
 int32_t ClientBuild::GenerateHeight(int32_t x, int32_t z)

@@ -301,6 +301,40 @@ TEST_F(ClientBuildLocsTest, FinishBlocksFloorsOneLevelDownUnderABridge)
     EXPECT_EQ(Flags(2, 31, 31), CollisionMap::BLOCKED_FLOOR);
 }
 
+TEST_F(ClientBuildLocsTest, TheLowestLevelCountsShownTilesWithOrWithoutAFloor)
+{
+    // No tile here has an underlay or overlay: the lowest level comes from
+    // the tiles a low-detail build shows, as it does with floors.
+    struct Case {
+        const char* name;
+        bool lowDetail;
+        bool hideLevel0;
+        bool bridgeAt40;
+        int32_t lowest;
+    };
+    const Case cases[] = {
+        {"normal detail shows level 0", false, true, false, 0},
+        {"low detail, level 0 shown", true, false, false, 0},
+        {"low detail, level 0 hidden", true, true, false, 1},
+        {"low detail, a bridge shows its hidden tile", true, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        m_pWorld->Reset();
+        m_host.m_lowDetail = c.lowDetail;
+        for (int32_t x = 1; x <= 102; ++x) {
+            for (int32_t z = 1; z <= 102; ++z) {
+                ClientBuild::SetTileFlags(0, x, z, c.hideLevel0 ? ClientBuild::TILE_HIDDEN_LOWDETAIL : 0);
+            }
+        }
+        if (c.bridgeAt40) {
+            ClientBuild::SetTileFlags(0, 40, 40, ClientBuild::TILE_HIDDEN_LOWDETAIL | ClientBuild::TILE_BRIDGE);
+        }
+        ClientBuild::Finish(*m_pWorld, Maps(), m_host);
+        EXPECT_EQ(ClientBuild::GetLowestLevel(), c.lowest) << c.name;
+    }
+}
+
 TEST_F(ClientBuildLocsTest, RenderLevelsFollowTheFlags)
 {
     ClientBuild::SetTileFlags(1, 5, 5, ClientBuild::TILE_BRIDGE);

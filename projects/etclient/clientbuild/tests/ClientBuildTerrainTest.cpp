@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zun {
@@ -67,6 +68,36 @@ TEST_F(ClientBuildTerrainTest, TileOpcodesFillTheArrays)
         EXPECT_EQ(ClientBuild::GetOverlayRotation(0, 10, 20), c.overlayRotation) << c.name;
         EXPECT_EQ(ClientBuild::GetTileFlags(0, 10, 20), c.flags) << c.name;
         EXPECT_EQ(ClientBuild::GetUnderlayId(0, 10, 20), c.underlay) << c.name;
+    }
+}
+
+TEST_F(ClientBuildTerrainTest, ABuildStartsFromEmptyTablesWhateverTheLastOneLeft)
+{
+    // The tables are kept from build to build and cleared in place: every
+    // entry, to the last tile and corner of the top level, reads 0 again.
+    struct Spot {
+        int32_t level, x, z;
+    };
+    const Spot spots[] = {{0, 0, 0}, {1, 50, 60}, {3, 103, 103}};
+    for (const Spot& at : spots) {
+        const std::vector<uint8_t> bytes = {49, 7, 60, 90, 1, 30};
+        CheckedPacket packet = PacketOf(bytes);
+        ASSERT_TRUE(ClientBuild::LoadTerrainTile(packet, at.level, at.x, at.z, 0, 0, 1));
+        ClientBuild::AddOcclusionFlags(at.level, at.x, at.z, 0x924);
+        ClientBuild::AddOcclusionFlags(at.level, 104, 104, 0x924);
+        ClientBuild::SetTileHeight(at.level, 104, 104, -77);
+    }
+    ClientBuild::BeginBuild();
+    for (const Spot& at : spots) {
+        for (const auto& [x, z] : {std::pair{at.x, at.z}, std::pair{104, 104}}) {
+            EXPECT_EQ(ClientBuild::GetTileHeight(at.level, x, z), 0) << at.level << "," << x << "," << z;
+            EXPECT_EQ(ClientBuild::GetOcclusionFlags(at.level, x, z), 0) << at.level << "," << x << "," << z;
+        }
+        EXPECT_EQ(ClientBuild::GetTileFlags(at.level, at.x, at.z), 0);
+        EXPECT_EQ(ClientBuild::GetOverlayId(at.level, at.x, at.z), 0);
+        EXPECT_EQ(ClientBuild::GetOverlayShape(at.level, at.x, at.z), 0);
+        EXPECT_EQ(ClientBuild::GetOverlayRotation(at.level, at.x, at.z), 0);
+        EXPECT_EQ(ClientBuild::GetUnderlayId(at.level, at.x, at.z), 0);
     }
 }
 
