@@ -6,8 +6,9 @@
 // again in the game. The record types the messages reach are served from
 // memory (a few entity records; locations and player variables read as
 // missing), as the loading stage serves them before any login. One client
-// for the run, back to a fresh session before each input; one that an input
-// switched to the extended NPC layout, which no session undoes, is replaced.
+// for the run, back to a fresh session before each input, the extended NPC
+// layout too (the entities' reset undoes it): building a client anew took
+// a seventh of the run.
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
@@ -38,15 +39,13 @@ zun::Client* g_pDispatchClient = nullptr;
 
 zun::Client& DispatchFuzzClient()
 {
-    if (g_pDispatchClient != nullptr && g_pDispatchClient->IsNpcInfoExtended()) {
-        delete g_pDispatchClient;
-        g_pDispatchClient = nullptr;
-    }
     if (g_pDispatchClient == nullptr) {
         g_pDispatchClient = new zun::Client(nullptr, zun::ClientServices::MakeNull());
         g_pDispatchClient->GetConfig().SetEnvironment(zun::Client::ENVIRONMENT_LOCAL);
     }
     zun::fuzz::ResetSession(*g_pDispatchClient);
+    // Each input starts in the standard layout, as a new client does.
+    Check(!g_pDispatchClient->IsNpcInfoExtended());
     return *g_pDispatchClient;
 }
 

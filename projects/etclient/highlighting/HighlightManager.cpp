@@ -43,6 +43,7 @@ HighlightManager::HighlightManager(HighlightHost& host)
     , m_locSquares(size_t(SQUARE_COUNT))
     , m_objSquares(size_t(SQUARE_COUNT))
     , m_tileSquares(size_t(SQUARE_COUNT))
+    , m_squareFilled(size_t(SQUARE_COUNT), 0)
     , m_buildTileMasks(size_t(LEVELS * BUILD_AREA_SIZE * BUILD_AREA_SIZE), 0)
 {
     for (int32_t category = 0; category < CATEGORIES; ++category) {
@@ -187,6 +188,11 @@ bool HighlightManager::AddAt(HighlightCategory category, uint32_t id, const game
         }
         found = table.emplace(key, 0).first;
         ++m_entryCounts[size_t(category)];
+        const int32_t square = GetSquareIndex(c);
+        if (square >= 0 && m_squareFilled[size_t(square)] == 0) {
+            m_squareFilled[size_t(square)] = 1;
+            m_filledSquares.push_back(square);
+        }
     }
     const bool changed = AddBit(category, found->second, channel);
     if (category == HighlightCategory::TILE) {
@@ -821,11 +827,13 @@ void HighlightManager::ClearAll()
     m_locTypes.clear();
     m_objTypes.clear();
     m_players.clear();
-    for (size_t square = 0; square < size_t(SQUARE_COUNT); ++square) {
-        m_locSquares[square].clear();
-        m_objSquares[square].clear();
-        m_tileSquares[square].clear();
+    for (const int32_t square : m_filledSquares) {
+        m_locSquares[size_t(square)].clear();
+        m_objSquares[size_t(square)].clear();
+        m_tileSquares[size_t(square)].clear();
+        m_squareFilled[size_t(square)] = 0;
     }
+    m_filledSquares.clear();
     m_locInstance.clear();
     m_objInstance.clear();
     m_tileInstance.clear();

@@ -250,6 +250,11 @@ private:
     vmk::unordered_map<vmk::string, uint32_t> m_players;
     vmk::vector<TileTable> m_tileSquares;
     TileTable m_tileInstance;
+    // The squares whose tables gained an entry since the last ClearAll (each
+    // once, flagged in m_squareFilled): a clear empties only those, not all
+    // 76,800 tables, most of which stay empty.
+    vmk::vector<int32_t> m_filledSquares;
+    vmk::vector<uint8_t> m_squareFilled;
     // The mask of the tile entry at each square of the build area, by
     // (level * 104 + x) * 104 + z, 0 for none: the map build's tile pass asks
     // for every square and finds most of them without an entry, so it reads

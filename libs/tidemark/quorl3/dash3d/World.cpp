@@ -67,11 +67,14 @@ World::~World()
 
 void World::Reset()
 {
-    for (auto& square : m_squares) {
-        square.reset();
-    }
-    for (SquareSlot& slot : m_slots) {
-        slot = SquareSlot{};
+    if (m_hasSquares) {
+        for (auto& square : m_squares) {
+            square.reset();
+        }
+        for (SquareSlot& slot : m_slots) {
+            slot = SquareSlot{};
+        }
+        m_hasSquares = false;
     }
     for (int32_t level = 0; level < 4; ++level) {
         for (int32_t i = 0; i < m_occluderCount[level]; ++i) {
@@ -183,6 +186,7 @@ void World::SetSquare(int32_t level, int32_t x, int32_t z, const vmk::shared_ptr
         return;
     }
     m_squares[size_t(SquareIndex(level, x, z))] = square;
+    m_hasSquares = m_hasSquares || square != nullptr;
     SyncSlot(level, x, z);
 }
 
@@ -194,6 +198,7 @@ vmk::shared_ptr<Square> World::GetOrCreateSquare(int32_t level, int32_t x, int32
     vmk::shared_ptr<Square>& slot = m_squares[size_t(SquareIndex(level, x, z))];
     if (!slot) {
         slot = vmk::make_shared<Square>(level, x, z);
+        m_hasSquares = true;
     }
     return slot;
 }
@@ -209,6 +214,7 @@ void World::SetMinLevel(int32_t level)
             vmk::shared_ptr<Square>& slot = m_squares[size_t(SquareIndex(level, x, z))];
             if (!slot) {
                 slot = vmk::make_shared<Square>(level, x, z);
+                m_hasSquares = true;
             }
         }
     }
@@ -560,6 +566,7 @@ bool World::InsertLoc(int32_t level, int32_t minX, int32_t minZ, int32_t sizeX, 
                 vmk::shared_ptr<Square>& slot = m_squares[size_t(SquareIndex(below, x, z))];
                 if (!slot) {
                     slot = vmk::make_shared<Square>(below, x, z);
+                    m_hasSquares = true;
                 }
             }
             int32_t span = 0;

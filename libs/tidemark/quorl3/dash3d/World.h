@@ -401,6 +401,10 @@ private:
     vmk::vector<vmk::shared_ptr<Square>> m_squares;
     // One per entry of m_squares, at the same index.
     vmk::vector<SquareSlot> m_slots;
+    // Whether a square may have been made since the last Reset: while none
+    // was, every square is null and every slot empty, and a reset (each
+    // logout) skips the 43,264 of each.
+    bool m_hasSquares = true;
     vmk::vector<int32_t> m_occlusionCycle;
     int32_t m_occluderCount[4] = {};
     vmk::vector<Occluder> m_occluders;

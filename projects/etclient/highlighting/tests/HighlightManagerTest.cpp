@@ -179,6 +179,43 @@ TEST_F(HighlightManagerTest, Cases)
     }
 }
 
+// A clear visits only the squares filled since the last one: entries at
+// scattered squares (the first and last square too), in each per-square
+// category, filled over two rounds, all go.
+TEST_F(HighlightManagerTest, ClearAllEmptiesEverySquareFilledSinceTheLastClear)
+{
+    const game::Coord coords[] = {{0, 0, 0},       {1, 6399, 16383}, {2, 64, 0},   {3, 640, 9000},
+                                  {0, 3200, 4100}, {0, 3201, 4101},  {1, 6300, 10}, {0, 6400, 64}};
+    const auto fillAll = [&] {
+        int32_t id = 1;
+        for (const game::Coord& coord : coords) {
+            ASSERT_TRUE(m_manager.AddLoc(id++, coord, 2, false, true));
+            ASSERT_TRUE(m_manager.AddObj(id++, coord, 3, false, true));
+            ASSERT_TRUE(m_manager.AddTile(coord, 4, false, true));
+        }
+    };
+    const auto expectAllEmpty = [&] {
+        for (int32_t square = 0; square < HighlightManager::SQUARE_COUNT; ++square) {
+            ASSERT_TRUE(m_manager.GetLocSquare(square).empty()) << square;
+            ASSERT_TRUE(m_manager.GetObjSquare(square).empty()) << square;
+            ASSERT_TRUE(m_manager.GetTileSquare(square).empty()) << square;
+        }
+        EXPECT_TRUE(m_manager.GetLocInstance().empty());
+        EXPECT_TRUE(m_manager.GetObjInstance().empty());
+        EXPECT_TRUE(m_manager.GetTileInstance().empty());
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        fillAll();
+        // Emptied by a removal and filled again: still one square to clear.
+        ASSERT_TRUE(m_manager.RemoveTile(coords[1], 4, false));
+        ASSERT_TRUE(m_manager.AddTile(coords[1], 5, false, true));
+        EXPECT_FALSE(m_manager.GetTileSquare(HighlightManager::SQUARE_COUNT - 1).empty());
+        m_manager.ClearAll();
+        expectAllEmpty();
+    }
+}
+
 TEST_F(HighlightManagerTest, EntriesPerCategoryAreCapped)
 {
     for (size_t i = 0; i < HighlightManager::MAX_ENTRIES_PER_CATEGORY; ++i) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,44 @@ TEST_F(WorldTest, OccludersPastFiveHundredOnALevelAreRefusedAndWarnedOnce)
     EXPECT_EQ(m_world.GetOccluder(2, 0)->m_maxTileX, 2);
     m_world.Reset();
     EXPECT_EQ(m_world.GetOccluderCount(1), 0);
+}
+
+// A reset skips the squares while none was made since the last one: each
+// way of making one, before and after a reset, leaves none after the next.
+TEST_F(WorldTest, ResetClearsTheSquaresOfEveryWayOfMakingThem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(World&)> make;
+    };
+    const Case cases[] = {
+        {"SetSquare", [](World& world) { world.SetSquare(2, 7, 9, vmk::make_shared<Square>(2, 7, 9)); }},
+        {"GetOrCreateSquare", [](World& world) { world.GetOrCreateSquare(3, 103, 103); }},
+        {"SetMinLevel", [](World& world) { world.SetMinLevel(1); }},
+        {"AddLoc", [](World& world) { world.AddLoc(1, 50, 60, 0, 1, 1, Model(), 0, LocCode(50, 60, 1), 0); }},
+    };
+    const auto countSquares = [this] {
+        int32_t count = 0;
+        for (int32_t level = 0; level < 4; ++level) {
+            for (int32_t x = 0; x < 104; ++x) {
+                for (int32_t z = 0; z < 104; ++z) {
+                    count += m_world.GetSquare(level, x, z) != nullptr ? 1 : 0;
+                }
+            }
+        }
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            m_world.Reset();
+            ASSERT_EQ(countSquares(), 0);
+            c.make(m_world);
+            ASSERT_GT(countSquares(), 0);
+        }
+        m_world.Reset();
+        EXPECT_EQ(countSquares(), 0);
+    }
 }
 
 // ---- Ground ----
