@@ -160,8 +160,8 @@ inline void ResetWorld(Client& client)
 
 // A fresh game session: what the server's messages may have changed goes
 // back to how a client starts one (the state, the clock and the connection
-// are the target's). Flags the client never clears (the extended NPC
-// layout) are the target's to watch.
+// are the target's). The entities' reset also takes the NPC layout back
+// to the standard one.
 inline void ResetSession(Client& client)
 {
     ResetWorld(client);
