@@ -548,7 +548,6 @@ TEST_F(ModelCombineTest, NormalsMeetAcrossMinusZero)
     EXPECT_EQ(NormalOf(instances[0]->GetBatch(), 0), y);
 }
 
-
 // FNV-1a over what a merge leaves in the destination: each instance's
 // parts and texture count, and its batch's packed positions, vertex
 // records, index lists, face arrays, id maps, scale and unused positions.
