@@ -165,10 +165,10 @@ public:
     // and the arena bytes its arrays take when Decode reads it. False when
     // the section does not hold what its counts declare; Decode then
     // refuses it with its own status.
-    // The arena bytes a copy's plain arrays take.
-    uint64_t CopyArenaBytes() const;
     static bool MeasureSection(const uint8_t* pData, uint64_t size, uint8_t flags, uint64_t& sectionBytes,
                                uint64_t& arenaBytes);
+    // The arena bytes a copy's plain arrays take.
+    uint64_t CopyArenaBytes() const;
 
     // Reserves every LOD list for `indexCount`, the face arrays for a third
     // of it and both vertex arrays for `vertexCount`. Arrays that grow for
