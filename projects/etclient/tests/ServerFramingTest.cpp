@@ -452,7 +452,8 @@ TEST_F(ReceiveQueue, FloodStaysWithinTheBoundsAndArrivesWhole)
         }
         EXPECT_FALSE(m_connection.Receive(message));
         EXPECT_LE(mostMessages, limits.m_messages);
-        // The reader looks before each frame: the last may pass the bound.
+        // The reader looks before it hands a message over: the last may pass
+        // the bound.
         EXPECT_LT(mostBytes, limits.m_bytes + c.payloadSize);
         EXPECT_EQ(m_connection.GetBytesReceived() - bytesBefore, uint64_t(c.count) * c.payloadSize);
         EXPECT_EQ(m_connection.GetQueuedMessages(), 0u);
