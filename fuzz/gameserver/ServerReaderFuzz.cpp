@@ -402,8 +402,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     rig.m_cipher = cipher;
 
     const uint64_t bytesBefore = connection.GetBytesReceived();
-    // The reader looks before each frame, so the last may pass the byte
-    // bound by its own size.
+    // The reader looks before it hands each message over, so the last may
+    // pass the byte bound by its own size.
     const uint64_t mostBytes = limits.m_bytes + 0xFFFF;
     size_t sent = 0;
     bool sending = true;

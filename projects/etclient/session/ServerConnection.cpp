@@ -827,21 +827,6 @@ void ServerConnection::ReaderThread()
     // read that waits pushes the blocks framed so far.
     CheckedPacket payload;
     while (m_running.load()) {
-        // At a bound, no more is read: what the socket holds then holds the
-        // server back. The blocks framed so far go to the logic thread
-        // first, or it could never make room. A block counts from when it
-        // is taken, and a frame takes at most one (a read that waits for
-        // the system pushes the block being filled, so the frame goes into
-        // a new one): room for one block before each frame keeps the bound.
-        if (flow.m_byteRoom <= 0 || flow.m_batchRoom <= 0) {
-            UpdateQueueRoom(flow);
-            if (flow.m_byteRoom <= 0 || flow.m_batchRoom <= 0) {
-                publish();
-                if (!WaitForQueueRoom(flow)) {
-                    break;
-                }
-            }
-        }
         int32_t kind = -1;
         uint32_t length = 0;
         const FrameResult result = ReadServerFrame(source, m_inbound, kind, length, [&](uint32_t size) {
@@ -857,6 +842,27 @@ void ServerConnection::ReaderThread()
             // The message that was cut short.
             payload = CheckedPacket();
             break;
+        }
+        // At a bound, the message waits with the reader, and no more is
+        // read: what the socket holds then holds the server back. The
+        // blocks framed so far go to the logic thread first, or it could
+        // never make room. A block counts from when it is taken, so only a
+        // message that needs a new one looks at the block bound: the block
+        // being filled takes messages up to its slots, and a read that
+        // waited for the system has pushed it. The bounds are looked at
+        // once the message is whole rather than before its frame: a read
+        // that waited gave the logic thread the time to receive, and the
+        // reader that finds the room made goes on without a stop.
+        const bool needsBatch = pBatch == nullptr || pBatch->m_count == MESSAGE_BATCH_SLOTS;
+        if (flow.m_byteRoom <= 0 || (needsBatch && flow.m_batchRoom <= 0)) {
+            UpdateQueueRoom(flow);
+            if (flow.m_byteRoom <= 0 || (needsBatch && flow.m_batchRoom <= 0)) {
+                publish();
+                if (!WaitForQueueRoom(flow)) {
+                    payload = CheckedPacket();
+                    break;
+                }
+            }
         }
         if (pBatch == nullptr || pBatch->m_count == MESSAGE_BATCH_SLOTS) {
             pBatch = AcquireBatch();

@@ -452,7 +452,8 @@ TEST_F(ReceiveQueue, FloodStaysWithinTheBoundsAndArrivesWhole)
         }
         EXPECT_FALSE(m_connection.Receive(message));
         EXPECT_LE(mostMessages, limits.m_messages);
-        // The reader looks before each frame: the last may pass the bound.
+        // The reader looks before it hands a message over: the last may pass
+        // the bound.
         EXPECT_LT(mostBytes, limits.m_bytes + c.payloadSize);
         EXPECT_EQ(m_connection.GetBytesReceived() - bytesBefore, uint64_t(c.count) * c.payloadSize);
         EXPECT_EQ(m_connection.GetQueuedMessages(), 0u);
@@ -517,8 +518,9 @@ TEST_F(ReceiveQueue, QueueNotEmptiedWithinTheStallLimitEndsTheConnection)
     }
 }
 
-// Under a bound of one block the reader stops after every message, and the
-// logic thread's receipt of each lets it go on. The two race at every stop:
+// Under a bound of one byte the reader stops after every message (a block
+// bound stops it only once a block is full), and the logic thread's receipt
+// of each lets it go on. The two race at every stop:
 // the reader may find the message received as it stops, and go on by itself
 // while the logic thread is still about to let it go. Held there (the hook)
 // until the reader has stopped again, the logic thread let go that next
@@ -550,6 +552,7 @@ TEST_F(ReceiveQueue, ReaderThatWentOnByItselfIsLetGoAtItsNextStop)
     WarningCapture warnings;
     Limits limits;
     limits.m_messages = 1;
+    limits.m_bytes = 1;
     // A reader left waiting went on at the stall limit, since by then its
     // message was received: longer than the wait for a message below.
     limits.m_stallLimit = std::chrono::minutes(1);
