@@ -53,13 +53,20 @@ void SquareRangeSubarea::MakeSquareEntries(vmk::vector<vmk::shared_ptr<MapSquare
                      static_cast<unsigned long long>(WorldMapLimits::MAX_AREA_SQUARES));
         return;
     }
+    // The entries live in one block that each entry's pointer shares (an
+    // aliasing pointer into it): one allocation for the rectangle, not one
+    // per square, which was most of the time a large rectangle took. The
+    // block goes when the last entry's pointer does.
+    const vmk::shared_ptr<vmk::vector<MapSquareData>> pBlock =
+        vmk::make_shared<vmk::vector<MapSquareData>>(static_cast<size_t>(count));
     out.reserve(out.size() + count);
+    MapSquareData* pEntry = pBlock->data();
     for (int32_t x = m_mapSquareMinX; x <= m_mapSquareMaxX; ++x) {
         for (int32_t z = m_mapSquareMinZ; z <= m_mapSquareMaxZ; ++z) {
-            vmk::shared_ptr<MapSquareData> pEntry = vmk::make_shared<MapSquareData>();
             pEntry->SetPlacement(m_worldSquareMinX + (x - m_mapSquareMinX), m_worldSquareMinZ + (z - m_mapSquareMinZ),
                                  x, z, m_firstLevel, m_levelCount);
-            out.push_back(std::move(pEntry));
+            out.push_back(vmk::shared_ptr<MapSquareData>(pBlock, pEntry));
+            ++pEntry;
         }
     }
 }
