@@ -9,6 +9,19 @@
 
 namespace zun::tidemark {
 
+namespace {
+
+// A square entry in a block. The constructor is the slot's own, so making a
+// block sets each entry up once instead of zeroing the block first.
+struct SquareRangeSlot {
+    SquareRangeSlot() {}
+    MapSquareData square;
+};
+
+constexpr uint64_t SQUARE_RANGE_BLOCK_SQUARES = 256;
+
+} // namespace
+
 void SquareRangeSubarea::Set(int32_t firstLevel, int32_t levelCount)
 {
     m_firstLevel = firstLevel;
@@ -53,13 +66,29 @@ void SquareRangeSubarea::MakeSquareEntries(vmk::vector<vmk::shared_ptr<MapSquare
                      static_cast<unsigned long long>(WorldMapLimits::MAX_AREA_SQUARES));
         return;
     }
+    // The entries live in blocks of up to SQUARE_RANGE_BLOCK_SQUARES that the
+    // entries' pointers share (an aliasing pointer into the block): one
+    // allocation per block rather than per square, which was most of the
+    // time a large rectangle took. A block goes when the last of its
+    // entries' pointers does. Blocks stay small (about 60 KB) so that a
+    // rectangle at the cap does not take one 15 MB block, fresh pages
+    // each time under the sanitizers.
     out.reserve(out.size() + count);
+    vmk::shared_ptr<vmk::vector<SquareRangeSlot>> pBlock;
+    size_t used = 0;
+    uint64_t left = count;
     for (int32_t x = m_mapSquareMinX; x <= m_mapSquareMaxX; ++x) {
         for (int32_t z = m_mapSquareMinZ; z <= m_mapSquareMaxZ; ++z) {
-            vmk::shared_ptr<MapSquareData> pEntry = vmk::make_shared<MapSquareData>();
-            pEntry->SetPlacement(m_worldSquareMinX + (x - m_mapSquareMinX), m_worldSquareMinZ + (z - m_mapSquareMinZ),
-                                 x, z, m_firstLevel, m_levelCount);
-            out.push_back(std::move(pEntry));
+            if (!pBlock || used == pBlock->size()) {
+                pBlock = vmk::make_shared<vmk::vector<SquareRangeSlot>>(
+                    static_cast<size_t>(std::min(left, SQUARE_RANGE_BLOCK_SQUARES)));
+                used = 0;
+            }
+            MapSquareData& entry = (*pBlock)[used++].square;
+            --left;
+            entry.SetPlacement(m_worldSquareMinX + (x - m_mapSquareMinX), m_worldSquareMinZ + (z - m_mapSquareMinZ), x,
+                               z, m_firstLevel, m_levelCount);
+            out.push_back(vmk::shared_ptr<MapSquareData>(pBlock, &entry));
         }
     }
 }

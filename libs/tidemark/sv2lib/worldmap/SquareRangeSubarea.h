@@ -11,7 +11,9 @@ class SquareRangeSubarea : public WorldmapSubarea {
 public:
     WorldmapSubareaType GetType() const override { return WorldmapSubareaType::SQUARE_RANGE; }
     // One entry per map square, x outer and z inner; none (warned) for a
-    // rectangle over WorldMapLimits::MAX_AREA_SQUARES.
+    // rectangle over WorldMapLimits::MAX_AREA_SQUARES. The entries share
+    // blocks of up to 256 squares; a block is freed with the last of its
+    // entries.
     void MakeSquareEntries(vmk::vector<vmk::shared_ptr<MapSquareData>>& out) const override;
     void ExtendBounds(MapSquareBounds& bounds) const override;
     bool ContainsWorld(int32_t level, int32_t x, int32_t z) const override;

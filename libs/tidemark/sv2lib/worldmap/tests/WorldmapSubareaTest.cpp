@@ -138,6 +138,22 @@ TEST_F(SubareaTest, RangesListTheirEntriesInMapOrder)
         EXPECT_EQ(squares[i]->GetSourceLevel(), 1);
         EXPECT_EQ(squares[i]->GetLevelCount(), 2);
     }
+    // A second call appends its own entries; each entry is a square of its
+    // own, and one kept alone outlives the lists and the other entries.
+    pSquares->MakeSquareEntries(squares);
+    ASSERT_EQ(squares.size(), 2 * expected.size());
+    squares[4]->SetDataLocation(7, 9);
+    for (size_t i = 0; i < squares.size(); ++i) {
+        EXPECT_EQ(squares[i]->GetDataGroup(), i == 4 ? 7 : -1) << i;
+        EXPECT_EQ(squares[i]->GetMapSquareZ(), expected[i % expected.size()].second) << i;
+    }
+    const vmk::shared_ptr<MapSquareData> pKept = squares[4];
+    squares.clear();
+    squares.shrink_to_fit();
+    pKept->SetDataLocation(8, 10);
+    EXPECT_EQ(pKept->GetMapSquareX(), 11);
+    EXPECT_EQ(pKept->GetMapSquareZ(), 21);
+    EXPECT_EQ(pKept->GetDataFile(), 10);
     vmk::vector<vmk::shared_ptr<MapZoneData>> none;
     pSquares->MakeZoneEntries(none);
     EXPECT_TRUE(none.empty());
