@@ -70,7 +70,6 @@ Model::Model(const Model& source, ModelCopyMode mode, bool upload, const vmk::sh
     }
     m_modelValues = source.m_modelValues;
     m_boneCentres = source.m_boneCentres;
-    m_boneCentreCount = source.m_boneCentreCount;
 }
 
 Model::~Model()

@@ -287,14 +287,7 @@ public:
     std::span<const BillboardInstanceHandle> GetBillboardInstances() const { return m_billboardBatchInstances; }
     std::span<const ParticleSourceHandle> GetParticleEmitters() const { return m_particleEmitters; }
     std::span<const ParticleSourceHandle> GetParticleEffectors() const { return m_particleEffectors; }
-    // The bone-centre table, indexed by model bone id, as the last
-    // CalculateBoneCentres that found a batch of several bones left it: the
-    // largest id those batches list plus one records (0 before). Only the
-    // records of the listed ids are stored, so a model that names bone
-    // 60,000 keeps and copies a handful of records, not a megabyte; every
-    // other id reads as a zero record, as a full table would hold it.
-    uint32_t GetBoneCentreCount() const { return m_boneCentreCount; }
-    BoneCentre GetBoneCentre(uint32_t id) const;
+    std::span<const BoneCentre> GetBoneCentres() const { return m_boneCentres; }
 
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
@@ -340,14 +333,7 @@ private:
     vmk::vector<vmk::shared_ptr<TextureAtlasReference>> m_textureAtlasReferences;
     vmk::vector<ParticleSourceHandle> m_particleEmitters;
     vmk::vector<ParticleSourceHandle> m_particleEffectors;
-    struct BoneCentreRecord {
-        uint32_t id = 0;
-        BoneCentre centre;
-    };
-    // The stored records of the bone-centre table, sorted by id, one per id
-    // that a batch of several bones lists.
-    vmk::vector<BoneCentreRecord> m_boneCentres;
-    uint32_t m_boneCentreCount = 0;
+    vmk::vector<BoneCentre> m_boneCentres;
     // The one-label request of the particle sources' label transforms.
     std::array<BoneMapEntry, 1> m_labelRequests{};
     bool m_transformStarted = false;

@@ -303,26 +303,16 @@ void Model::CalculateBounds()
     }
 }
 
-Model::BoneCentre Model::GetBoneCentre(uint32_t id) const
-{
-    const auto found = std::lower_bound(m_boneCentres.begin(), m_boneCentres.end(), id,
-                                        [](const BoneCentreRecord& record, uint32_t key) { return record.id < key; });
-    return found != m_boneCentres.end() && found->id == id ? found->centre : BoneCentre{};
-}
-
 void Model::CalculateBoneCentres()
 {
-    // The table holds a record for every id up to the largest listed one;
-    // only the listed ids can gather vertices, so only theirs are stored and
-    // the work follows the batches' maps, not the largest id.
-    vmk::vector<BoneCentreRecord> records;
+    uint32_t largestID = 0;
     bool any = false;
     for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
         const GeometryBatch& batch = instance->GetBatch();
         if (batch.GetBoneCount() > 1) {
             any = true;
             for (const GeometryBatch::IdMapEntry& entry : batch.GetBoneIDMap()) {
-                records.push_back(BoneCentreRecord{entry.id, {}});
+                largestID = std::max<uint32_t>(largestID, entry.id);
             }
         }
     }
@@ -331,23 +321,14 @@ void Model::CalculateBoneCentres()
         if (batch.GetBoneCount() > 1) {
             any = true;
             for (const auto& [id, local] : batch.GetBoneIDMap()) {
-                records.push_back(BoneCentreRecord{id, {}});
+                largestID = std::max<uint32_t>(largestID, id);
             }
         }
     }
     if (!any) {
         return;
     }
-    const auto byID = [](const BoneCentreRecord& a, const BoneCentreRecord& b) { return a.id < b.id; };
-    std::sort(records.begin(), records.end(), byID);
-    records.erase(std::unique(records.begin(), records.end(),
-                              [](const BoneCentreRecord& a, const BoneCentreRecord& b) { return a.id == b.id; }),
-                  records.end());
-    const auto recordOf = [&records](uint32_t id) -> BoneCentre& {
-        return std::lower_bound(records.begin(), records.end(), id,
-                                [](const BoneCentreRecord& record, uint32_t key) { return record.id < key; })
-            ->centre;
-    };
+    m_boneCentres.assign(largestID + 1, BoneCentre{});
     for (const GeometryInstanceHandle& instance : m_geometryBatchInstances) {
         const GeometryBatch& batch = instance->GetBatch();
         if (batch.GetBoneCount() <= 1) {
@@ -363,7 +344,7 @@ void Model::CalculateBoneCentres()
             if (found == lists.end() || found->bone != entry.local) {
                 continue;
             }
-            BoneCentre& centre = recordOf(entry.id);
+            BoneCentre& centre = m_boneCentres[entry.id];
             for (const uint16_t vertex : found->vertices) {
                 if (vertex < positions.size()) {
                     centre.x += positions[vertex].x;
@@ -385,7 +366,7 @@ void Model::CalculateBoneCentres()
             if (found == batch.GetBoneVertexMap().end()) {
                 continue;
             }
-            BoneCentre& centre = recordOf(id);
+            BoneCentre& centre = m_boneCentres[id];
             for (const uint16_t vertex : found->second) {
                 if (vertex < vertices.size()) {
                     centre.x += vertices[vertex].m_x;
@@ -396,8 +377,7 @@ void Model::CalculateBoneCentres()
             }
         }
     }
-    for (BoneCentreRecord& record : records) {
-        BoneCentre& centre = record.centre;
+    for (BoneCentre& centre : m_boneCentres) {
         if (centre.count > 0) {
             const float count = static_cast<float>(centre.count);
             centre.x /= count;
@@ -405,10 +385,6 @@ void Model::CalculateBoneCentres()
             centre.z /= count;
         }
     }
-    // A batch of several bones with an empty map still makes a table of one
-    // record.
-    m_boneCentreCount = records.empty() ? 1 : records.back().id + 1;
-    m_boneCentres = std::move(records);
 }
 
 void Model::UnifySeamBones()

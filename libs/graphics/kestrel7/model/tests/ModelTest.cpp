@@ -657,16 +657,16 @@ TEST(ModelEditTest, BoneCentresAverageTheVerticesOfEachBone)
     model.CalculateBoneCentres();
     // The strip's even vertices (x = 0, 20, 40) have bone 5, the odd ones
     // (x = 10, 30, 50; y = 10) bone 261.
-    ASSERT_EQ(model.GetBoneCentreCount(), 262u);
-    const Model::BoneCentre five = model.GetBoneCentre(5);
+    ASSERT_EQ(model.GetBoneCentres().size(), 262u);
+    const Model::BoneCentre& five = model.GetBoneCentres()[5];
     EXPECT_EQ(five.count, 3);
     EXPECT_FLOAT_EQ(five.x, 20.0f);
     EXPECT_FLOAT_EQ(five.y, 0.0f);
-    const Model::BoneCentre other = model.GetBoneCentre(261);
+    const Model::BoneCentre& other = model.GetBoneCentres()[261];
     EXPECT_EQ(other.count, 3);
     EXPECT_FLOAT_EQ(other.x, 30.0f);
     EXPECT_FLOAT_EQ(other.y, 10.0f);
-    EXPECT_EQ(model.GetBoneCentre(6).count, 0);
+    EXPECT_EQ(model.GetBoneCentres()[6].count, 0);
 
     // Batches of one bone each leave the centres as they were.
     Model plain;
@@ -674,20 +674,19 @@ TEST(ModelEditTest, BoneCentresAverageTheVerticesOfEachBone)
     desc.geometry.push_back(testcontent::GeometrySection(testcontent::StripGeometryBody(2)));
     ASSERT_EQ(DecodeDesc(plain, desc), ModelDecodeStatus::OK);
     plain.CalculateBoneCentres();
-    EXPECT_EQ(plain.GetBoneCentreCount(), 0u);
-    EXPECT_EQ(plain.GetBoneCentre(0).count, 0);
+    EXPECT_TRUE(plain.GetBoneCentres().empty());
     plain.StartTransform();
     plain.Append(model);
     plain.EndTransform(false);
     plain.CalculateBoneCentres();
-    EXPECT_EQ(plain.GetBoneCentreCount(), 262u);
-    EXPECT_EQ(plain.GetBoneCentre(261).count, 3);
+    ASSERT_EQ(plain.GetBoneCentres().size(), 262u);
+    EXPECT_EQ(plain.GetBoneCentres()[261].count, 3);
 }
 
 TEST(ModelEditTest, BoneCentresOfAHighBoneIdSurviveADeepCopy)
 {
     // Bones 5 and 60000: the table reaches id 60000, and every id between
-    // reads as a zero record, in the model and in its deep copy.
+    // holds a zero record, in the model and in its deep copy.
     ModelPacketDesc desc;
     testcontent::GeometryBodyDesc strip = testcontent::StripGeometryBody(4);
     strip.boneIds = true;
@@ -700,22 +699,21 @@ TEST(ModelEditTest, BoneCentresOfAHighBoneIdSurviveADeepCopy)
     model.CalculateBoneCentres();
     const Model copy(model, ModelCopyMode::DEEP_COPY);
     for (const Model* pModel : {static_cast<const Model*>(&model), &copy}) {
-        ASSERT_EQ(pModel->GetBoneCentreCount(), 60001u);
-        const Model::BoneCentre five = pModel->GetBoneCentre(5);
-        EXPECT_EQ(five.count, 3);
-        EXPECT_FLOAT_EQ(five.x, 20.0f);
-        const Model::BoneCentre high = pModel->GetBoneCentre(60000);
-        EXPECT_EQ(high.count, 3);
-        EXPECT_FLOAT_EQ(high.x, 30.0f);
-        EXPECT_FLOAT_EQ(high.y, 10.0f);
+        const std::span<const Model::BoneCentre> centres = pModel->GetBoneCentres();
+        ASSERT_EQ(centres.size(), 60001u);
+        EXPECT_EQ(centres[5].count, 3);
+        EXPECT_FLOAT_EQ(centres[5].x, 20.0f);
+        EXPECT_EQ(centres[60000].count, 3);
+        EXPECT_FLOAT_EQ(centres[60000].x, 30.0f);
+        EXPECT_FLOAT_EQ(centres[60000].y, 10.0f);
         for (const uint32_t id : {0u, 4u, 6u, 261u, 59999u}) {
-            const Model::BoneCentre none = pModel->GetBoneCentre(id);
-            EXPECT_EQ(none.count, 0) << id;
-            EXPECT_EQ(none.x, 0.0f) << id;
-            EXPECT_EQ(none.y, 0.0f) << id;
-            EXPECT_EQ(none.z, 0.0f) << id;
+            EXPECT_EQ(centres[id].count, 0) << id;
+            EXPECT_EQ(centres[id].x, 0.0f) << id;
+            EXPECT_EQ(centres[id].y, 0.0f) << id;
+            EXPECT_EQ(centres[id].z, 0.0f) << id;
         }
     }
+    EXPECT_NE(copy.GetBoneCentres().data(), model.GetBoneCentres().data());
 }
 
 TEST(ModelEditTest, LightnessAndBlendReachEveryColour)
