@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,171 @@ TEST_F(ClientBuildTerrainTest, TilesOutsideTheAreaAreReadAndDroppedAndACutRecord
     EXPECT_EQ(ClientBuild::GetOverlayId(0, 5, 5), 0);
 }
 
+// What a tile's record leaves, read byte by byte through the packet's
+// checked reads: the tables as expected after it, whether it was read, and
+// the packet after it.
+struct TileOutcome {
+    int32_t height = 0;
+    uint8_t flags = 0, overlay = 0, shape = 0, overlayRotation = 0, underlay = 0;
+    bool read = false;
+
+    bool operator==(const TileOutcome&) const = default;
+};
+
+TileOutcome ReadTileByByte(CheckedPacket& packet, int32_t level, int32_t x, int32_t z, int32_t worldBaseX,
+                           int32_t worldBaseZ, int32_t rotation, const TileOutcome& before, int32_t heightBelow)
+{
+    TileOutcome tile = before;
+    tile.flags = 0;
+    while (true) {
+        const uint8_t opcode = packet.GetUInt8();
+        if (packet.HasFailed()) {
+            return tile;
+        }
+        if (opcode == 0) {
+            tile.height = level == 0 ? -ClientBuild::GenerateHeight(worldBaseX + x + 932731, worldBaseZ + z + 556238) * 8
+                                     : heightBelow - 240;
+            tile.read = true;
+            return tile;
+        }
+        if (opcode <= 49) {
+            const uint8_t value = packet.GetUInt8();
+            if (packet.HasFailed()) {
+                return tile;
+            }
+            if (opcode == 1) {
+                tile.height = heightBelow - (value == 1 ? 0 : value) * 8;
+                tile.read = true;
+                return tile;
+            }
+            tile.overlay = value;
+            tile.shape = uint8_t((opcode - 2) / 4);
+            tile.overlayRotation = uint8_t((opcode - 2 + rotation) & 3);
+        } else if (opcode <= 81) {
+            tile.flags = uint8_t(opcode - 49);
+        } else {
+            tile.underlay = uint8_t(opcode - 81);
+        }
+    }
+}
+
+TileOutcome TileNow(int32_t level, int32_t x, int32_t z, bool read)
+{
+    return {ClientBuild::GetTileHeight(level, x, z),   ClientBuild::GetTileFlags(level, x, z),
+            ClientBuild::GetOverlayId(level, x, z),    ClientBuild::GetOverlayShape(level, x, z),
+            ClientBuild::GetOverlayRotation(level, x, z), ClientBuild::GetUnderlayId(level, x, z), read};
+}
+
+TEST_F(ClientBuildTerrainTest, ARecordCutAtAnyByteEndsAsTheCheckedReadsWould)
+{
+    // Records of every kind, some tiles outside the area; each is read in
+    // turn from one packet cut after every length, and what each tile
+    // leaves, whether it was read and the packet's position and failed
+    // state match a byte-by-byte read of the same bytes.
+    struct Record {
+        int32_t level, x, z, rotation;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Record> records = {
+        {0, 5, 6, 0, {0}},
+        {1, 5, 6, 0, {49, 7, 60, 90, 200, 14, 3, 1, 30}},
+        {2, 5, 6, 3, {2, 255, 82, 255, 81, 50, 0}},
+        {0, -1, 104, 0, {30, 9, 100, 1, 1}},
+        {0, 103, 103, 2, {33, 4, 1, 1}},
+        {3, 103, 103, 1, {70, 255, 17, 0, 1, 0}},
+    };
+    std::vector<uint8_t> bytes;
+    for (const Record& r : records) {
+        bytes.insert(bytes.end(), r.bytes.begin(), r.bytes.end());
+    }
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+        const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + ptrdiff_t(cut));
+        // The expected outcome, from fresh tables.
+        ClientBuild::BeginBuild();
+        CheckedPacket reference = PacketOf(head);
+        std::vector<TileOutcome> expected;
+        for (const Record& r : records) {
+            const bool inside = r.x >= 0 && r.x < 104 && r.z >= 0 && r.z < 104;
+            const int32_t below = r.level > 0 ? ClientBuild::GetTileHeight(r.level - 1, r.x, r.z) : 0;
+            const TileOutcome before = inside ? TileNow(r.level, r.x, r.z, false) : TileOutcome{};
+            expected.push_back(ReadTileByByte(reference, r.level, r.x, r.z, 3000, 3200, r.rotation, before, below));
+            if (inside) {
+                const TileOutcome& e = expected.back();
+                ClientBuild::SetTileHeight(r.level, r.x, r.z, e.height);
+            }
+        }
+        ClientBuild::BeginBuild();
+        CheckedPacket packet = PacketOf(head);
+        for (size_t i = 0; i < records.size(); ++i) {
+            const Record& r = records[i];
+            const bool read = ClientBuild::LoadTerrainTile(packet, r.level, r.x, r.z, 3000, 3200, r.rotation);
+            const bool inside = r.x >= 0 && r.x < 104 && r.z >= 0 && r.z < 104;
+            const TileOutcome got = inside ? TileNow(r.level, r.x, r.z, read) : TileOutcome{.read = read};
+            const TileOutcome& e = expected[i];
+            if (inside) {
+                EXPECT_EQ(got, e) << "cut " << cut << ", record " << i;
+            } else {
+                EXPECT_EQ(read, e.read) << "cut " << cut << ", record " << i;
+            }
+        }
+        EXPECT_EQ(packet.GetPos(), reference.GetPos()) << "cut " << cut;
+        EXPECT_EQ(packet.HasFailed(), reference.HasFailed()) << "cut " << cut;
+        EXPECT_EQ(packet.HasFailed(), cut < bytes.size()) << "cut " << cut;
+    }
+}
+
+TEST_F(ClientBuildTerrainTest, ASquareCutAtAnyByteOfItsFirstTilesStopsThere)
+{
+    // The first tiles of a square with records of every kind, cut after
+    // each byte of them: the tiles before the cut are read, the cut one
+    // keeps what came before its cut, and the packet is failed at its end.
+    TerrainWriter writer;
+    for (int32_t z = 0; z < 6; ++z) {
+        TerrainTile& tile = writer.At(0, 0, z);
+        tile.height = z % 2 == 0 ? std::optional<uint8_t>(uint8_t(10 + z)) : std::nullopt;
+        tile.overlayId = uint8_t(3 + z);
+        tile.overlayShape = uint8_t(z);
+        tile.overlayRotation = uint8_t(z & 3);
+        tile.flags = uint8_t(1 + z);
+        tile.underlayId = uint8_t(20 + z);
+    }
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    std::vector<TileOutcome> whole;
+    {
+        CheckedPacket packet = PacketOf(bytes);
+        ClientBuild::LoadTerrainSquare(packet, 10, 20, 3000, 3200, Maps());
+        EXPECT_EQ(packet.GetRemaining(), 0u);
+        EXPECT_FALSE(packet.HasFailed());
+        for (int32_t z = 0; z < 6; ++z) {
+            whole.push_back(TileNow(0, 10, 20 + z, false));
+        }
+    }
+    size_t first = 0;
+    for (int32_t z = 0; z < 6; ++z) {
+        const size_t length = TerrainTileBytes(writer.At(0, 0, z)).size();
+        for (size_t cut = first; cut < first + length; ++cut) {
+            ClientBuild::BeginBuild();
+            const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + ptrdiff_t(cut));
+            CheckedPacket packet = PacketOf(head);
+            ClientBuild::LoadTerrainSquare(packet, 10, 20, 3000, 3200, Maps());
+            EXPECT_TRUE(packet.HasFailed()) << "cut " << cut;
+            EXPECT_EQ(packet.GetPos(), cut) << "cut " << cut;
+            // The tiles before the cut one are whole; the cut one keeps the
+            // opcodes read before the cut, its height stays 0.
+            CheckedPacket partial(bytes.data() + first, cut - first);
+            const TileOutcome cutTile = ReadTileByByte(partial, 0, 10, 20 + z, 3000, 3200, 0, TileOutcome{}, 0);
+            ASSERT_FALSE(cutTile.read) << "cut " << cut;
+            for (int32_t before = 0; before < z; ++before) {
+                EXPECT_EQ(TileNow(0, 10, 20 + before, false), whole[size_t(before)]) << "cut " << cut;
+            }
+            EXPECT_EQ(TileNow(0, 10, 20 + z, false), cutTile) << "cut " << cut;
+            EXPECT_EQ(cutTile.height, 0) << "cut " << cut;
+            EXPECT_EQ(TileNow(0, 10, 20 + z + 1, false), TileOutcome{}) << "cut " << cut;
+        }
+        first += length;
+    }
+}
+
 // The noise as written from its definition, in 64-bit arithmetic cut to 32
 // bits at each step.
 int64_t Wrap(int64_t v)
@@ -183,6 +349,44 @@ TEST_F(ClientBuildTerrainTest, GeneratedUpperLevelsStackOnTheLevelBelow)
     EXPECT_EQ(ClientBuild::GetTileHeight(2, 7, 8), ClientBuild::GetTileHeight(0, 7, 8) - 480);
     EXPECT_EQ(ClientBuild::GetTileHeight(0, 7, 8),
               -ClientBuild::GenerateHeight(3000 + 7 + 932731, 3000 + 8 + 556238) * 8);
+}
+
+TEST_F(ClientBuildTerrainTest, ASquaresGeneratedHeightsAreThoseOfEachTile)
+{
+    // A square keeps the noise samples its tiles share: every generated
+    // height is still GenerateHeight's, where the noise coordinates are
+    // negative, cross 0 or wrap past the largest int.
+    struct Case {
+        const char* name;
+        int32_t noiseX, noiseZ; // of the square's first tile
+        int32_t offsetX, offsetZ;
+    };
+    const Case cases[] = {
+        {"a world square", 3000 + 932731, 3200 + 556238, 40, 20},
+        {"half outside the area", 6400 + 932731, 6400 + 556238, 60, -30},
+        {"across 0", -30, -3, 0, 0},
+        {"negative", -1000, -2001, 20, 30},
+        {"wrapping", INT32_MAX - 20, INT32_MAX - 45365 - 30, 0, 0},
+        {"wrapping in the coarse octave", INT32_MAX - 45365 - 9, INT32_MAX - 91923 - 62, 0, 0},
+        {"wrapping in the middle octave", INT32_MAX - 10294 - 33, INT32_MAX - 37821 - 1, 0, 0},
+    };
+    const std::vector<uint8_t> bytes = TerrainWriter().Bytes();
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        const auto baseX = int32_t(uint32_t(c.noiseX) - 932731u - uint32_t(c.offsetX));
+        const auto baseZ = int32_t(uint32_t(c.noiseZ) - 556238u - uint32_t(c.offsetZ));
+        CheckedPacket packet = PacketOf(bytes);
+        ClientBuild::LoadTerrainSquare(packet, c.offsetX, c.offsetZ, baseX, baseZ, Maps());
+        ASSERT_EQ(packet.GetRemaining(), 0u) << c.name;
+        for (int32_t x = std::max(c.offsetX, 0); x < std::min(c.offsetX + 64, 104); ++x) {
+            for (int32_t z = std::max(c.offsetZ, 0); z < std::min(c.offsetZ + 64, 104); ++z) {
+                const auto noiseX = int32_t(uint32_t(c.noiseX) + uint32_t(x - c.offsetX));
+                const auto noiseZ = int32_t(uint32_t(c.noiseZ) + uint32_t(z - c.offsetZ));
+                ASSERT_EQ(ClientBuild::GetTileHeight(0, x, z), -ClientBuild::GenerateHeight(noiseX, noiseZ) * 8)
+                    << c.name << ": " << x << "," << z;
+            }
+        }
+    }
 }
 
 TEST_F(ClientBuildTerrainTest, ASquareLandsAtItsOffsetAndMarksItsTilesLoaded)
