@@ -212,6 +212,24 @@ public:
         return target;
     }
 
+    // The targets of the tiles of column x of a level, from tile z = 0 on
+    // (the tile z one is `Row(column, z)`), when every table holds the
+    // whole column: false otherwise, and the tiles then take At.
+    bool Column(int32_t level, int32_t x, TerrainTileTarget& column) const
+    {
+        if (!IsTile(level, x, 0) || size_t(TileIndex(level, x, ClientBuild::TILES - 1)) >= m_overlayLimit) {
+            return false;
+        }
+        column = At(level, x, 0);
+        return true;
+    }
+
+    static TerrainTileTarget Row(const TerrainTileTarget& column, int32_t z)
+    {
+        return {column.pFlags + z,  column.pHeight + z,          column.pOverlay + z,
+                column.pShape + z, column.pOverlayRotation + z, column.pUnderlay + z};
+    }
+
 private:
     BuildArrays& m_arrays;
     tidemark::SceneScratch& m_scratch;
@@ -236,15 +254,24 @@ public:
 
     // One tile's opcodes up to its height; false (the data used up) when
     // the data ends inside them. `level`, `x` and `z` place the tile for its
-    // height; the world base gives a generated height its noise.
+    // height; the world base gives a generated height its noise. WHOLE: no
+    // pointer of the target is null (a tile of a column inside the area).
+    template <bool WHOLE>
     bool ReadTile(const TerrainTileTarget& target, int32_t level, int32_t x, int32_t z, int32_t worldBaseX,
                   int32_t worldBaseZ, int32_t rotation)
     {
-        if (target.pFlags != nullptr) {
+        if (WHOLE || target.pFlags != nullptr) {
             *target.pFlags = 0;
         }
-        // Height of the same corner one level down (level 0: none).
-        auto below = [&]() { return level > 0 ? ClientBuild::GetTileHeight(level - 1, x, z) : 0; };
+        // Height of the same corner one level down (level 0: none); a whole
+        // target's is its corner's entry one level of corners before.
+        auto below = [&]() {
+            if constexpr (WHOLE) {
+                return level > 0 ? target.pHeight[-ptrdiff_t(ClientBuild::CORNERS) * ClientBuild::CORNERS] : 0;
+            } else {
+                return level > 0 ? ClientBuild::GetTileHeight(level - 1, x, z) : 0;
+            }
+        };
         const uint8_t* p = m_pPos;
         const uint8_t* const pEnd = m_pEnd;
         while (true) {
@@ -254,7 +281,7 @@ public:
             const uint8_t opcode = *p++;
             if (opcode == 0) {
                 m_pPos = p;
-                if (target.pHeight != nullptr) {
+                if (WHOLE || target.pHeight != nullptr) {
                     *target.pHeight = level == 0 ? -Generated(int32_t(uint32_t(worldBaseX) + uint32_t(x) + TERRAIN_NOISE_X),
                                                               int32_t(uint32_t(worldBaseZ) + uint32_t(z) + TERRAIN_NOISE_Z)) *
                                                        8
@@ -270,22 +297,49 @@ public:
                 if (opcode == 1) {
                     m_pPos = p;
                     const int32_t h = value == 1 ? 0 : value;
-                    if (target.pHeight != nullptr) {
+                    if (WHOLE || target.pHeight != nullptr) {
                         *target.pHeight = level == 0 ? -h * 8 : below() - h * 8;
                     }
                     return true;
                 }
-                if (target.pOverlay != nullptr) {
+                if (WHOLE || target.pOverlay != nullptr) {
                     *target.pOverlay = value;
                     *target.pShape = uint8_t((opcode - 2) / 4);
                     *target.pOverlayRotation = uint8_t((opcode - 2 + rotation) & 3);
                 }
             } else if (opcode <= 81) {
-                if (target.pFlags != nullptr) {
+                if (WHOLE || target.pFlags != nullptr) {
                     *target.pFlags = uint8_t(opcode - 49);
                 }
-            } else if (target.pUnderlay != nullptr) {
+            } else if (WHOLE || target.pUnderlay != nullptr) {
                 *target.pUnderlay = uint8_t(opcode - 81);
+            }
+        }
+    }
+
+    // A tile outside the area: its opcodes are read and dropped.
+    bool SkipTile()
+    {
+        const uint8_t* p = m_pPos;
+        const uint8_t* const pEnd = m_pEnd;
+        while (true) {
+            if (p == pEnd) {
+                return Cut();
+            }
+            const uint8_t opcode = *p++;
+            if (opcode == 0) {
+                m_pPos = p;
+                return true;
+            }
+            if (opcode <= 49) {
+                if (p == pEnd) {
+                    return Cut();
+                }
+                ++p;
+                if (opcode == 1) {
+                    m_pPos = p;
+                    return true;
+                }
             }
         }
     }
@@ -447,7 +501,8 @@ bool ClientBuild::LoadTerrainTile(CheckedPacket& terrain, int32_t level, int32_t
                                   int32_t worldBaseZ, int32_t rotation)
 {
     TerrainReader reader(terrain);
-    const bool read = reader.ReadTile(TerrainTables().At(level, x, z), level, x, z, worldBaseX, worldBaseZ, rotation);
+    const bool read =
+        reader.ReadTile<false>(TerrainTables().At(level, x, z), level, x, z, worldBaseX, worldBaseZ, rotation);
     reader.Done();
     return read;
 }
@@ -496,20 +551,37 @@ void ClientBuild::LoadTerrainSquare(CheckedPacket& terrain, int32_t offsetX, int
     SquareHeightNoise noise(int32_t(uint32_t(worldBaseX) + uint32_t(offsetX) + TERRAIN_NOISE_X),
                             int32_t(uint32_t(worldBaseZ) + uint32_t(offsetZ) + TERRAIN_NOISE_Z));
     TerrainReader reader(terrain, &noise);
+    // A tile outside the area is read and dropped: the square's offset can
+    // be anything the region list gives. The tiles of a column inside it
+    // are those from zBegin to zEnd.
+    const auto insideBegin = int32_t(std::clamp<int64_t>(-int64_t(offsetZ), 0, TERRAIN_SQUARE));
+    const auto insideEnd =
+        std::max(insideBegin, int32_t(std::clamp<int64_t>(TILES - int64_t(offsetZ), 0, TERRAIN_SQUARE)));
     for (int32_t level = 0; level < LEVELS; ++level) {
         for (int32_t x = 0; x < TERRAIN_SQUARE; ++x) {
-            for (int32_t z = 0; z < TERRAIN_SQUARE; ++z) {
-                // A tile outside the area reads as skipped: its offset can be
-                // anything the region list gives.
-                const int64_t bx = int64_t(offsetX) + x;
-                const int64_t bz = int64_t(offsetZ) + z;
-                const bool inside = bx >= 0 && bx < TILES && bz >= 0 && bz < TILES;
-                const int32_t tileX = inside ? int32_t(bx) : -1;
-                const int32_t tileZ = inside ? int32_t(bz) : -1;
-                if (!reader.ReadTile(tables.At(level, tileX, tileZ), level, tileX, tileZ, worldBaseX, worldBaseZ, 0)) {
-                    reader.Done();
-                    return;
-                }
+            const int64_t bx = int64_t(offsetX) + x;
+            const bool columnInside = bx >= 0 && bx < TILES;
+            const int32_t zBegin = columnInside ? insideBegin : TERRAIN_SQUARE;
+            const int32_t zEnd = columnInside ? insideEnd : TERRAIN_SQUARE;
+            TerrainTileTarget column;
+            const bool whole = zBegin < zEnd && tables.Column(level, int32_t(bx), column);
+            bool read = true;
+            for (int32_t z = 0; read && z < zBegin; ++z) {
+                read = reader.SkipTile();
+            }
+            for (int32_t z = zBegin; read && z < zEnd; ++z) {
+                const int32_t bz = offsetZ + z;
+                read = whole ? reader.ReadTile<true>(TerrainTables::Row(column, bz), level, int32_t(bx), bz,
+                                                     worldBaseX, worldBaseZ, 0)
+                             : reader.ReadTile<false>(tables.At(level, int32_t(bx), bz), level, int32_t(bx), bz,
+                                                      worldBaseX, worldBaseZ, 0);
+            }
+            for (int32_t z = zEnd; read && z < TERRAIN_SQUARE; ++z) {
+                read = reader.SkipTile();
+            }
+            if (!read) {
+                reader.Done();
+                return;
             }
         }
     }
@@ -537,7 +609,6 @@ void ClientBuild::LoadTerrainZone(CheckedPacket& terrain, int32_t level, int32_t
     }
     const TerrainTables tables;
     TerrainReader reader(terrain);
-    const TerrainTileTarget skipped;
     for (int32_t fileLevel = 0; fileLevel < LEVELS; ++fileLevel) {
         for (int32_t tx = 0; tx < TERRAIN_SQUARE; ++tx) {
             for (int32_t tz = 0; tz < TERRAIN_SQUARE; ++tz) {
@@ -547,9 +618,9 @@ void ClientBuild::LoadTerrainZone(CheckedPacket& terrain, int32_t level, int32_t
                 if (taken) {
                     const int32_t tileX = x + RotateZoneTileX(tx & 7, tz & 7, rotation);
                     const int32_t tileZ = z + RotateZoneTileZ(tx & 7, tz & 7, rotation);
-                    read = reader.ReadTile(tables.At(level, tileX, tileZ), level, tileX, tileZ, 0, 0, rotation);
+                    read = reader.ReadTile<false>(tables.At(level, tileX, tileZ), level, tileX, tileZ, 0, 0, rotation);
                 } else {
-                    read = reader.ReadTile(skipped, level, -1, -1, 0, 0, 0);
+                    read = reader.SkipTile();
                 }
                 if (!read) {
                     reader.Done();
@@ -564,27 +635,53 @@ void ClientBuild::LoadTerrainZone(CheckedPacket& terrain, int32_t level, int32_t
 void ClientBuild::FillMissingHeights(int32_t x, int32_t z, int32_t sizeX, int32_t sizeZ)
 {
     BuildArrays& a = GetArrays();
-    const int32_t lastX = std::min<int64_t>(int64_t(x) + sizeX, TILES - 1);
-    const int32_t lastZ = std::min<int64_t>(int64_t(z) + sizeZ, TILES - 1);
-    for (int32_t cx = std::max(x, 0); cx <= lastX; ++cx) {
-        for (int32_t cz = std::max(z, 0); cz <= lastZ; ++cz) {
+    const int32_t firstX = std::max(x, 0);
+    const int32_t firstZ = std::max(z, 0);
+    const int64_t endX = std::min<int64_t>(int64_t(x) + sizeX, TILES - 1);
+    const int64_t endZ = std::min<int64_t>(int64_t(z) + sizeZ, TILES - 1);
+    if (firstX > endX || firstZ > endZ) {
+        return;
+    }
+    const auto lastX = int32_t(endX);
+    const auto lastZ = int32_t(endZ);
+    // Every corner of the rectangle is shaded 127, a column at a time where
+    // the table holds it.
+    for (int32_t cx = firstX; cx <= lastX; ++cx) {
+        if (size_t(CornerIndex(0, cx, lastZ)) < a.tileShading.size()) {
+            std::memset(a.tileShading.data() + CornerIndex(0, cx, firstZ), 127, size_t(lastZ - firstZ + 1));
+            continue;
+        }
+        for (int32_t cz = firstZ; cz <= lastZ; ++cz) {
             if (int8_t* pShade = CornerEntry(a.tileShading, 0, cx, cz)) {
                 *pShade = 127;
             }
-            int32_t* pHeight = HeightEntry(0, cx, cz);
-            if (cx == x && cx > 0) {
-                *pHeight = GetTileHeight(0, cx - 1, cz);
-            }
-            if (cx == int64_t(x) + sizeX && cx <= 102) {
-                *pHeight = GetTileHeight(0, cx + 1, cz);
-            }
-            if (cz == z && cz > 0) {
-                *pHeight = GetTileHeight(0, cx, cz - 1);
-            }
-            if (cz == int64_t(z) + sizeZ && cz <= 102) {
-                *pHeight = GetTileHeight(0, cx, cz + 1);
-            }
         }
+    }
+    // An edge of the rectangle that has a neighbour inside the area copies
+    // its heights. Each reads corners outside the rectangle, which no edge
+    // writes, so the edges go one after the other; where two meet, the later
+    // one's height stays (west, east, south, north).
+    auto copyColumn = [&](int32_t cx, int32_t from) {
+        for (int32_t cz = firstZ; cz <= lastZ; ++cz) {
+            *HeightEntry(0, cx, cz) = GetTileHeight(0, from, cz);
+        }
+    };
+    auto copyRow = [&](int32_t cz, int32_t from) {
+        for (int32_t cx = firstX; cx <= lastX; ++cx) {
+            *HeightEntry(0, cx, cz) = GetTileHeight(0, cx, from);
+        }
+    };
+    if (x == firstX && x > 0) {
+        copyColumn(x, x - 1);
+    }
+    if (int64_t(x) + sizeX == lastX && lastX <= 102) {
+        copyColumn(lastX, lastX + 1);
+    }
+    if (z == firstZ && z > 0) {
+        copyRow(z, z - 1);
+    }
+    if (int64_t(z) + sizeZ == lastZ && lastZ <= 102) {
+        copyRow(lastZ, lastZ + 1);
     }
 }
 

@@ -351,6 +351,77 @@ TEST_F(ClientBuildTerrainTest, GeneratedUpperLevelsStackOnTheLevelBelow)
               -ClientBuild::GenerateHeight(3000 + 7 + 932731, 3000 + 8 + 556238) * 8);
 }
 
+TEST_F(ClientBuildTerrainTest, ASquareAtAnyOffsetLeavesWhatItsTilesReadOneByOneWould)
+{
+    // Every tile of the square carries a record (heights given, generated
+    // or stacked on the level below, overlays, flags, underlays); at offsets
+    // that put rows and columns of it outside the area on each side, the
+    // tiles inside match their records read byte by byte in turn, and the
+    // ones outside are read and dropped.
+    TerrainWriter writer;
+    for (int32_t level = 0; level < 4; ++level) {
+        for (int32_t x = 0; x < 64; ++x) {
+            for (int32_t z = 0; z < 64; ++z) {
+                TerrainTile& tile = writer.At(level, x, z);
+                const int32_t k = level * 4096 + x * 64 + z;
+                if (k % 3 != 0) {
+                    tile.height = uint8_t(k % 7 == 0 ? 1 : k % 200);
+                }
+                if (k % 5 == 0) {
+                    tile.overlayId = uint8_t(1 + k % 250);
+                    tile.overlayShape = uint8_t(k % 12);
+                    tile.overlayRotation = uint8_t(k % 4);
+                }
+                if (k % 4 == 1) {
+                    tile.flags = uint8_t(1 + k % 32);
+                }
+                if (k % 6 == 2) {
+                    tile.underlayId = uint8_t(1 + k % 174);
+                }
+            }
+        }
+    }
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::pair<int32_t, int32_t> offsets[] = {{0, 0},    {-1, -1}, {40, 40},  {60, -30},   {-63, 50},
+                                                   {90, 103}, {103, 0}, {-64, 0},  {200, -200}, {INT32_MIN, 7}};
+    constexpr int32_t BASE_X = 3000, BASE_Z = 3200;
+    for (const auto& [offsetX, offsetZ] : offsets) {
+        ClientBuild::BeginBuild();
+        CheckedPacket reference = PacketOf(bytes);
+        std::vector<TileOutcome> expected(size_t(4 * 104 * 104));
+        for (int32_t level = 0; level < 4; ++level) {
+            for (int32_t x = 0; x < 64; ++x) {
+                for (int32_t z = 0; z < 64; ++z) {
+                    const int64_t bx = int64_t(offsetX) + x;
+                    const int64_t bz = int64_t(offsetZ) + z;
+                    const bool inside = bx >= 0 && bx < 104 && bz >= 0 && bz < 104;
+                    const size_t at = inside ? size_t((level * 104 + bx) * 104 + bz) : 0;
+                    const int32_t below = inside && level > 0 ? expected[at - 104 * 104].height : 0;
+                    const TileOutcome tile =
+                        ReadTileByByte(reference, level, int32_t(bx), int32_t(bz), BASE_X, BASE_Z, 0, {}, below);
+                    ASSERT_TRUE(tile.read);
+                    if (inside) {
+                        expected[at] = tile;
+                        expected[at].read = false;
+                    }
+                }
+            }
+        }
+        CheckedPacket packet = PacketOf(bytes);
+        ClientBuild::LoadTerrainSquare(packet, offsetX, offsetZ, BASE_X, BASE_Z, Maps());
+        EXPECT_EQ(packet.GetPos(), reference.GetPos()) << offsetX << "," << offsetZ;
+        EXPECT_FALSE(packet.HasFailed()) << offsetX << "," << offsetZ;
+        for (int32_t level = 0; level < 4; ++level) {
+            for (int32_t x = 0; x < 104; ++x) {
+                for (int32_t z = 0; z < 104; ++z) {
+                    ASSERT_EQ(TileNow(level, x, z, false), expected[size_t((level * 104 + x) * 104 + z)])
+                        << offsetX << "," << offsetZ << ": " << level << "," << x << "," << z;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ClientBuildTerrainTest, ASquaresGeneratedHeightsAreThoseOfEachTile)
 {
     // A square keeps the noise samples its tiles share: every generated
@@ -459,6 +530,60 @@ TEST_F(ClientBuildTerrainTest, MissingHeightsCopyTheNeighboursAndShadeTheCorners
     // A rectangle reaching past the area stops at corner 103.
     ClientBuild::FillMissingHeights(96, 96, 64, 64);
     EXPECT_EQ(ClientBuild::GetTileShading(0, 103, 103), 127);
+}
+
+TEST_F(ClientBuildTerrainTest, MissingHeightsMatchACornerByCornerFill)
+{
+    // Rectangles inside the area, across each of its edges and empty: the
+    // heights and shading of level 0 are those of a fill corner after
+    // corner, where a later edge wins at a corner two edges share.
+    struct Case {
+        int32_t x, z, sizeX, sizeZ;
+    };
+    const Case cases[] = {{0, 0, 64, 64},   {40, 24, 64, 64}, {-40, -10, 64, 64}, {96, 96, 64, 64},
+                          {87, 10, 16, 64}, {10, 87, 64, 16}, {1, 1, 101, 101},   {5, 5, -3, 4},
+                          {30, 30, 0, 0}};
+    constexpr int32_t C = 105;
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        std::vector<int32_t> heights(size_t(C * C));
+        for (int32_t cx = 0; cx < C; ++cx) {
+            for (int32_t cz = 0; cz < C; ++cz) {
+                heights[size_t(cx * C + cz)] = -(cx * 7 + cz * 3 + 1);
+                ClientBuild::SetTileHeight(0, cx, cz, heights[size_t(cx * C + cz)]);
+            }
+        }
+        std::vector<int32_t> shading(size_t(C * C), 0);
+        const int64_t lastX = std::min<int64_t>(int64_t(c.x) + c.sizeX, 103);
+        const int64_t lastZ = std::min<int64_t>(int64_t(c.z) + c.sizeZ, 103);
+        for (int64_t cx = std::max(c.x, 0); cx <= lastX; ++cx) {
+            for (int64_t cz = std::max(c.z, 0); cz <= lastZ; ++cz) {
+                int32_t& h = heights[size_t(cx * C + cz)];
+                shading[size_t(cx * C + cz)] = 127;
+                if (cx == c.x && cx > 0) {
+                    h = heights[size_t((cx - 1) * C + cz)];
+                }
+                if (cx == int64_t(c.x) + c.sizeX && cx <= 102) {
+                    h = heights[size_t((cx + 1) * C + cz)];
+                }
+                if (cz == c.z && cz > 0) {
+                    h = heights[size_t(cx * C + cz - 1)];
+                }
+                if (cz == int64_t(c.z) + c.sizeZ && cz <= 102) {
+                    h = heights[size_t(cx * C + cz + 1)];
+                }
+            }
+        }
+        ClientBuild::FillMissingHeights(c.x, c.z, c.sizeX, c.sizeZ);
+        for (int32_t cx = 0; cx < C; ++cx) {
+            for (int32_t cz = 0; cz < C; ++cz) {
+                ASSERT_EQ(ClientBuild::GetTileHeight(0, cx, cz), heights[size_t(cx * C + cz)])
+                    << c.x << "," << c.z << ": " << cx << "," << cz;
+                ASSERT_EQ(ClientBuild::GetTileShading(0, cx, cz), shading[size_t(cx * C + cz)])
+                    << c.x << "," << c.z << ": " << cx << "," << cz;
+            }
+        }
+    }
 }
 
 TEST_F(ClientBuildTerrainTest, ClearedZoneTakesTheHeightsOfItsNeighbours)
