@@ -71,13 +71,12 @@ namespace {
 // The interpolated noise of octave d, its samples taken from `smooth`
 // (SmoothNoise, or a square's kept samples of it).
 template <class Smooth>
-int32_t InterpolatedNoiseOf(int32_t x, int32_t z, int32_t d, Smooth&& smooth)
+int32_t InterpolatedNoiseOf(int32_t x, int32_t z, int32_t d, Smooth&& smooth, const int32_t* cosTable)
 {
     const int32_t cx = x / d;
     const int32_t cz = z / d;
     const int32_t fx = x & (d - 1);
     const int32_t fz = z & (d - 1);
-    const int32_t* cosTable = tidemark::Trig::GetCosTable();
     auto blend = [d, cosTable](int32_t p, int32_t q, int32_t f) {
         const int32_t t = (65536 - cosTable[((f << 10) / d) & 2047]) >> 1;
         return ((65536 - t) * p >> 16) + (t * q >> 16);
@@ -99,11 +98,11 @@ int32_t InterpolatedNoiseOf(int32_t x, int32_t z, int32_t d, Smooth&& smooth)
 // (4 and 2 tiles apart); the fine one always takes SmoothNoise, one sample
 // a tile.
 template <class Coarse, class Middle>
-int32_t GeneratedHeightOf(int32_t x, int32_t z, Coarse&& coarse, Middle&& middle)
+int32_t GeneratedHeightOf(int32_t x, int32_t z, Coarse&& coarse, Middle&& middle, const int32_t* cosTable)
 {
     auto plus = [](int32_t v, int32_t k) { return int32_t(uint32_t(v) + uint32_t(k)); };
-    const int32_t a = InterpolatedNoiseOf(plus(x, 45365), plus(z, 91923), 4, coarse);
-    const int32_t b = InterpolatedNoiseOf(plus(x, 10294), plus(z, 37821), 2, middle);
+    const int32_t a = InterpolatedNoiseOf(plus(x, 45365), plus(z, 91923), 4, coarse, cosTable);
+    const int32_t b = InterpolatedNoiseOf(plus(x, 10294), plus(z, 37821), 2, middle, cosTable);
     const int32_t c = ClientBuild::SmoothNoise(x, z);
     const int32_t v = a + ((b - 128) >> 1) + ((c - 128) >> 2) - 128;
     const int32_t h = int32_t(double(v) * 0.3);
@@ -157,7 +156,7 @@ public:
     {
     }
 
-    int32_t Height(int32_t x, int32_t z) { return GeneratedHeightOf(x, z, m_coarse, m_middle); }
+    int32_t Height(int32_t x, int32_t z) { return GeneratedHeightOf(x, z, m_coarse, m_middle, m_cosTable); }
 
 private:
     static int32_t GridStart(int32_t first, int32_t shift, int32_t d)
@@ -169,6 +168,7 @@ private:
     // its first, and the next one that the last blends with.
     KeptSmoothNoise<64 / 4 + 2> m_coarse;
     KeptSmoothNoise<64 / 2 + 2> m_middle;
+    const int32_t* m_cosTable = tidemark::Trig::GetCosTable();
 };
 
 // Where one tile's record lands: null for a tile outside the area (its
@@ -212,9 +212,9 @@ public:
         return target;
     }
 
-    // The targets of the tiles of column x of a level, from tile z = 0 on
-    // (the tile z one is `Row(column, z)`), when every table holds the
-    // whole column: false otherwise, and the tiles then take At.
+    // The targets of tile z = 0 of column x of a level, whose tile z is `z`
+    // entries on, when every table holds the whole column: false
+    // otherwise, and the tiles then take At.
     bool Column(int32_t level, int32_t x, TerrainTileTarget& column) const
     {
         if (!IsTile(level, x, 0) || size_t(TileIndex(level, x, ClientBuild::TILES - 1)) >= m_overlayLimit) {
@@ -222,12 +222,6 @@ public:
         }
         column = At(level, x, 0);
         return true;
-    }
-
-    static TerrainTileTarget Row(const TerrainTileTarget& column, int32_t z)
-    {
-        return {column.pFlags + z,  column.pHeight + z,          column.pOverlay + z,
-                column.pShape + z, column.pOverlayRotation + z, column.pUnderlay + z};
     }
 
 private:
@@ -253,21 +247,23 @@ public:
     }
 
     // One tile's opcodes up to its height; false (the data used up) when
-    // the data ends inside them. `level`, `x` and `z` place the tile for its
-    // height; the world base gives a generated height its noise. WHOLE: no
-    // pointer of the target is null (a tile of a column inside the area).
+    // the data ends inside them. The tile's entries are `at` entries on from
+    // the target's (0 for a tile's own target, z for a column's). `level`,
+    // `x` and `z` place the tile for its height; the world base gives a
+    // generated height its noise. WHOLE: no pointer of the target is null
+    // (a column inside the area).
     template <bool WHOLE>
-    bool ReadTile(const TerrainTileTarget& target, int32_t level, int32_t x, int32_t z, int32_t worldBaseX,
-                  int32_t worldBaseZ, int32_t rotation)
+    bool ReadTile(const TerrainTileTarget& target, ptrdiff_t at, int32_t level, int32_t x, int32_t z,
+                  int32_t worldBaseX, int32_t worldBaseZ, int32_t rotation)
     {
         if (WHOLE || target.pFlags != nullptr) {
-            *target.pFlags = 0;
+            target.pFlags[at] = 0;
         }
         // Height of the same corner one level down (level 0: none); a whole
         // target's is its corner's entry one level of corners before.
         auto below = [&]() {
             if constexpr (WHOLE) {
-                return level > 0 ? target.pHeight[-ptrdiff_t(ClientBuild::CORNERS) * ClientBuild::CORNERS] : 0;
+                return level > 0 ? target.pHeight[at - ptrdiff_t(ClientBuild::CORNERS) * ClientBuild::CORNERS] : 0;
             } else {
                 return level > 0 ? ClientBuild::GetTileHeight(level - 1, x, z) : 0;
             }
@@ -282,10 +278,9 @@ public:
             if (opcode == 0) {
                 m_pPos = p;
                 if (WHOLE || target.pHeight != nullptr) {
-                    *target.pHeight = level == 0 ? -Generated(int32_t(uint32_t(worldBaseX) + uint32_t(x) + TERRAIN_NOISE_X),
-                                                              int32_t(uint32_t(worldBaseZ) + uint32_t(z) + TERRAIN_NOISE_Z)) *
-                                                       8
-                                                 : below() - TERRAIN_LEVEL_STEP;
+                    const auto noiseX = int32_t(uint32_t(worldBaseX) + uint32_t(x) + TERRAIN_NOISE_X);
+                    const auto noiseZ = int32_t(uint32_t(worldBaseZ) + uint32_t(z) + TERRAIN_NOISE_Z);
+                    target.pHeight[at] = level == 0 ? -Generated(noiseX, noiseZ) * 8 : below() - TERRAIN_LEVEL_STEP;
                 }
                 return true;
             }
@@ -298,21 +293,21 @@ public:
                     m_pPos = p;
                     const int32_t h = value == 1 ? 0 : value;
                     if (WHOLE || target.pHeight != nullptr) {
-                        *target.pHeight = level == 0 ? -h * 8 : below() - h * 8;
+                        target.pHeight[at] = level == 0 ? -h * 8 : below() - h * 8;
                     }
                     return true;
                 }
                 if (WHOLE || target.pOverlay != nullptr) {
-                    *target.pOverlay = value;
-                    *target.pShape = uint8_t((opcode - 2) / 4);
-                    *target.pOverlayRotation = uint8_t((opcode - 2 + rotation) & 3);
+                    target.pOverlay[at] = value;
+                    target.pShape[at] = uint8_t((opcode - 2) / 4);
+                    target.pOverlayRotation[at] = uint8_t((opcode - 2 + rotation) & 3);
                 }
             } else if (opcode <= 81) {
                 if (WHOLE || target.pFlags != nullptr) {
-                    *target.pFlags = uint8_t(opcode - 49);
+                    target.pFlags[at] = uint8_t(opcode - 49);
                 }
             } else if (WHOLE || target.pUnderlay != nullptr) {
-                *target.pUnderlay = uint8_t(opcode - 81);
+                target.pUnderlay[at] = uint8_t(opcode - 81);
             }
         }
     }
@@ -502,7 +497,7 @@ bool ClientBuild::LoadTerrainTile(CheckedPacket& terrain, int32_t level, int32_t
 {
     TerrainReader reader(terrain);
     const bool read =
-        reader.ReadTile<false>(TerrainTables().At(level, x, z), level, x, z, worldBaseX, worldBaseZ, rotation);
+        reader.ReadTile<false>(TerrainTables().At(level, x, z), 0, level, x, z, worldBaseX, worldBaseZ, rotation);
     reader.Done();
     return read;
 }
@@ -571,9 +566,8 @@ void ClientBuild::LoadTerrainSquare(CheckedPacket& terrain, int32_t offsetX, int
             }
             for (int32_t z = zBegin; read && z < zEnd; ++z) {
                 const int32_t bz = offsetZ + z;
-                read = whole ? reader.ReadTile<true>(TerrainTables::Row(column, bz), level, int32_t(bx), bz,
-                                                     worldBaseX, worldBaseZ, 0)
-                             : reader.ReadTile<false>(tables.At(level, int32_t(bx), bz), level, int32_t(bx), bz,
+                read = whole ? reader.ReadTile<true>(column, bz, level, int32_t(bx), bz, worldBaseX, worldBaseZ, 0)
+                             : reader.ReadTile<false>(tables.At(level, int32_t(bx), bz), 0, level, int32_t(bx), bz,
                                                       worldBaseX, worldBaseZ, 0);
             }
             for (int32_t z = zEnd; read && z < TERRAIN_SQUARE; ++z) {
@@ -618,7 +612,8 @@ void ClientBuild::LoadTerrainZone(CheckedPacket& terrain, int32_t level, int32_t
                 if (taken) {
                     const int32_t tileX = x + RotateZoneTileX(tx & 7, tz & 7, rotation);
                     const int32_t tileZ = z + RotateZoneTileZ(tx & 7, tz & 7, rotation);
-                    read = reader.ReadTile<false>(tables.At(level, tileX, tileZ), level, tileX, tileZ, 0, 0, rotation);
+                    read = reader.ReadTile<false>(tables.At(level, tileX, tileZ), 0, level, tileX, tileZ, 0, 0,
+                                                  rotation);
                 } else {
                     read = reader.SkipTile();
                 }
@@ -740,12 +735,12 @@ int32_t ClientBuild::SmoothNoise(int32_t x, int32_t z)
 
 int32_t ClientBuild::InterpolatedNoise(int32_t x, int32_t z, int32_t d)
 {
-    return InterpolatedNoiseOf(x, z, d, ClientBuild::SmoothNoise);
+    return InterpolatedNoiseOf(x, z, d, ClientBuild::SmoothNoise, tidemark::Trig::GetCosTable());
 }
 
 int32_t ClientBuild::GenerateHeight(int32_t x, int32_t z)
 {
-    return GeneratedHeightOf(x, z, ClientBuild::SmoothNoise, ClientBuild::SmoothNoise);
+    return GeneratedHeightOf(x, z, ClientBuild::SmoothNoise, ClientBuild::SmoothNoise, tidemark::Trig::GetCosTable());
 }
 
 void ClientBuild::LoadEnvironmentSquare(CheckedPacket& environment, int32_t offsetX, int32_t offsetZ)

@@ -136,8 +136,8 @@ TileOutcome ReadTileByByte(CheckedPacket& packet, int32_t level, int32_t x, int3
             return tile;
         }
         if (opcode == 0) {
-            tile.height = level == 0 ? -ClientBuild::GenerateHeight(worldBaseX + x + 932731, worldBaseZ + z + 556238) * 8
-                                     : heightBelow - 240;
+            const int32_t generated = ClientBuild::GenerateHeight(worldBaseX + x + 932731, worldBaseZ + z + 556238);
+            tile.height = level == 0 ? -generated * 8 : heightBelow - 240;
             tile.read = true;
             return tile;
         }
