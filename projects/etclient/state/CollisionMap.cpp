@@ -231,4 +231,32 @@ void CollisionMap::RemoveFlag(int32_t column, int32_t row, int32_t mask)
     ChangeCell("RemoveFlag", column, row, mask, false);
 }
 
+void CollisionMap::RemoveFlagArea(int32_t column, int32_t row, int32_t columns, int32_t rows, int32_t mask)
+{
+    if (columns <= 0 || rows <= 0) {
+        return;
+    }
+    const int64_t rowEnd = int64_t(row) + rows;
+    const int64_t rowBegin = std::max<int64_t>(row, 0);
+    const int64_t rowOnMapEnd = std::min<int64_t>(rowEnd, m_height);
+    for (int64_t c = column; c < int64_t(column) + columns; ++c) {
+        if (c < 0 || c >= m_width || rowBegin >= rowOnMapEnd) {
+            for (int64_t r = row; r < rowEnd; ++r) {
+                ChangeCell("RemoveFlag", c, r, mask, false);
+            }
+            continue;
+        }
+        for (int64_t r = row; r < rowBegin; ++r) {
+            ChangeCell("RemoveFlag", c, r, mask, false);
+        }
+        int32_t* const pColumn = m_flags.data() + c * m_height;
+        for (int64_t r = rowBegin; r < rowOnMapEnd; ++r) {
+            pColumn[r] &= ~mask;
+        }
+        for (int64_t r = rowOnMapEnd; r < rowEnd; ++r) {
+            ChangeCell("RemoveFlag", c, r, mask, false);
+        }
+    }
+}
+
 } // namespace zun

@@ -90,6 +90,17 @@ public:
     // word |= mask / word &= ~mask at a column and row index.
     void AddFlag(int32_t column, int32_t row, int32_t mask);
     void RemoveFlag(int32_t column, int32_t row, int32_t mask);
+    // RemoveFlag over the columns x rows rectangle from (column, row), one
+    // column after another: the words on the map are changed in place, a
+    // tile off it is refused and warned about as RemoveFlag does, in the
+    // same order. The map build marks a square loaded with it.
+    void RemoveFlagArea(int32_t column, int32_t row, int32_t columns, int32_t rows, int32_t mask);
+    // Whether every tile of that rectangle is on the map.
+    bool HoldsArea(int32_t column, int32_t row, int32_t columns, int32_t rows) const
+    {
+        return column >= 0 && row >= 0 && columns >= 0 && rows >= 0 && int64_t(column) + columns <= m_width &&
+               int64_t(row) + rows <= m_height;
+    }
 
     // The word at a column and row index; BORDER outside the map, which is
     // what lies beyond it for a reader.

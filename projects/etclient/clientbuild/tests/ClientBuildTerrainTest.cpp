@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,171 @@ TEST_F(ClientBuildTerrainTest, TilesOutsideTheAreaAreReadAndDroppedAndACutRecord
     EXPECT_EQ(ClientBuild::GetOverlayId(0, 5, 5), 0);
 }
 
+// What a tile's record leaves, read byte by byte through the packet's
+// checked reads: the tables as expected after it, whether it was read, and
+// the packet after it.
+struct TileOutcome {
+    int32_t height = 0;
+    uint8_t flags = 0, overlay = 0, shape = 0, overlayRotation = 0, underlay = 0;
+    bool read = false;
+
+    bool operator==(const TileOutcome&) const = default;
+};
+
+TileOutcome ReadTileByByte(CheckedPacket& packet, int32_t level, int32_t x, int32_t z, int32_t worldBaseX,
+                           int32_t worldBaseZ, int32_t rotation, const TileOutcome& before, int32_t heightBelow)
+{
+    TileOutcome tile = before;
+    tile.flags = 0;
+    while (true) {
+        const uint8_t opcode = packet.GetUInt8();
+        if (packet.HasFailed()) {
+            return tile;
+        }
+        if (opcode == 0) {
+            const int32_t generated = ClientBuild::GenerateHeight(worldBaseX + x + 932731, worldBaseZ + z + 556238);
+            tile.height = level == 0 ? -generated * 8 : heightBelow - 240;
+            tile.read = true;
+            return tile;
+        }
+        if (opcode <= 49) {
+            const uint8_t value = packet.GetUInt8();
+            if (packet.HasFailed()) {
+                return tile;
+            }
+            if (opcode == 1) {
+                tile.height = heightBelow - (value == 1 ? 0 : value) * 8;
+                tile.read = true;
+                return tile;
+            }
+            tile.overlay = value;
+            tile.shape = uint8_t((opcode - 2) / 4);
+            tile.overlayRotation = uint8_t((opcode - 2 + rotation) & 3);
+        } else if (opcode <= 81) {
+            tile.flags = uint8_t(opcode - 49);
+        } else {
+            tile.underlay = uint8_t(opcode - 81);
+        }
+    }
+}
+
+TileOutcome TileNow(int32_t level, int32_t x, int32_t z, bool read)
+{
+    return {ClientBuild::GetTileHeight(level, x, z),   ClientBuild::GetTileFlags(level, x, z),
+            ClientBuild::GetOverlayId(level, x, z),    ClientBuild::GetOverlayShape(level, x, z),
+            ClientBuild::GetOverlayRotation(level, x, z), ClientBuild::GetUnderlayId(level, x, z), read};
+}
+
+TEST_F(ClientBuildTerrainTest, ARecordCutAtAnyByteEndsAsTheCheckedReadsWould)
+{
+    // Records of every kind, some tiles outside the area; each is read in
+    // turn from one packet cut after every length, and what each tile
+    // leaves, whether it was read and the packet's position and failed
+    // state match a byte-by-byte read of the same bytes.
+    struct Record {
+        int32_t level, x, z, rotation;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Record> records = {
+        {0, 5, 6, 0, {0}},
+        {1, 5, 6, 0, {49, 7, 60, 90, 200, 14, 3, 1, 30}},
+        {2, 5, 6, 3, {2, 255, 82, 255, 81, 50, 0}},
+        {0, -1, 104, 0, {30, 9, 100, 1, 1}},
+        {0, 103, 103, 2, {33, 4, 1, 1}},
+        {3, 103, 103, 1, {70, 255, 17, 0, 1, 0}},
+    };
+    std::vector<uint8_t> bytes;
+    for (const Record& r : records) {
+        bytes.insert(bytes.end(), r.bytes.begin(), r.bytes.end());
+    }
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+        const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + ptrdiff_t(cut));
+        // The expected outcome, from fresh tables.
+        ClientBuild::BeginBuild();
+        CheckedPacket reference = PacketOf(head);
+        std::vector<TileOutcome> expected;
+        for (const Record& r : records) {
+            const bool inside = r.x >= 0 && r.x < 104 && r.z >= 0 && r.z < 104;
+            const int32_t below = r.level > 0 ? ClientBuild::GetTileHeight(r.level - 1, r.x, r.z) : 0;
+            const TileOutcome before = inside ? TileNow(r.level, r.x, r.z, false) : TileOutcome{};
+            expected.push_back(ReadTileByByte(reference, r.level, r.x, r.z, 3000, 3200, r.rotation, before, below));
+            if (inside) {
+                const TileOutcome& e = expected.back();
+                ClientBuild::SetTileHeight(r.level, r.x, r.z, e.height);
+            }
+        }
+        ClientBuild::BeginBuild();
+        CheckedPacket packet = PacketOf(head);
+        for (size_t i = 0; i < records.size(); ++i) {
+            const Record& r = records[i];
+            const bool read = ClientBuild::LoadTerrainTile(packet, r.level, r.x, r.z, 3000, 3200, r.rotation);
+            const bool inside = r.x >= 0 && r.x < 104 && r.z >= 0 && r.z < 104;
+            const TileOutcome got = inside ? TileNow(r.level, r.x, r.z, read) : TileOutcome{.read = read};
+            const TileOutcome& e = expected[i];
+            if (inside) {
+                EXPECT_EQ(got, e) << "cut " << cut << ", record " << i;
+            } else {
+                EXPECT_EQ(read, e.read) << "cut " << cut << ", record " << i;
+            }
+        }
+        EXPECT_EQ(packet.GetPos(), reference.GetPos()) << "cut " << cut;
+        EXPECT_EQ(packet.HasFailed(), reference.HasFailed()) << "cut " << cut;
+        EXPECT_EQ(packet.HasFailed(), cut < bytes.size()) << "cut " << cut;
+    }
+}
+
+TEST_F(ClientBuildTerrainTest, ASquareCutAtAnyByteOfItsFirstTilesStopsThere)
+{
+    // The first tiles of a square with records of every kind, cut after
+    // each byte of them: the tiles before the cut are read, the cut one
+    // keeps what came before its cut, and the packet is failed at its end.
+    TerrainWriter writer;
+    for (int32_t z = 0; z < 6; ++z) {
+        TerrainTile& tile = writer.At(0, 0, z);
+        tile.height = z % 2 == 0 ? std::optional<uint8_t>(uint8_t(10 + z)) : std::nullopt;
+        tile.overlayId = uint8_t(3 + z);
+        tile.overlayShape = uint8_t(z);
+        tile.overlayRotation = uint8_t(z & 3);
+        tile.flags = uint8_t(1 + z);
+        tile.underlayId = uint8_t(20 + z);
+    }
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    std::vector<TileOutcome> whole;
+    {
+        CheckedPacket packet = PacketOf(bytes);
+        ClientBuild::LoadTerrainSquare(packet, 10, 20, 3000, 3200, Maps());
+        EXPECT_EQ(packet.GetRemaining(), 0u);
+        EXPECT_FALSE(packet.HasFailed());
+        for (int32_t z = 0; z < 6; ++z) {
+            whole.push_back(TileNow(0, 10, 20 + z, false));
+        }
+    }
+    size_t first = 0;
+    for (int32_t z = 0; z < 6; ++z) {
+        const size_t length = TerrainTileBytes(writer.At(0, 0, z)).size();
+        for (size_t cut = first; cut < first + length; ++cut) {
+            ClientBuild::BeginBuild();
+            const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + ptrdiff_t(cut));
+            CheckedPacket packet = PacketOf(head);
+            ClientBuild::LoadTerrainSquare(packet, 10, 20, 3000, 3200, Maps());
+            EXPECT_TRUE(packet.HasFailed()) << "cut " << cut;
+            EXPECT_EQ(packet.GetPos(), cut) << "cut " << cut;
+            // The tiles before the cut one are whole; the cut one keeps the
+            // opcodes read before the cut, its height stays 0.
+            CheckedPacket partial(bytes.data() + first, cut - first);
+            const TileOutcome cutTile = ReadTileByByte(partial, 0, 10, 20 + z, 3000, 3200, 0, TileOutcome{}, 0);
+            ASSERT_FALSE(cutTile.read) << "cut " << cut;
+            for (int32_t before = 0; before < z; ++before) {
+                EXPECT_EQ(TileNow(0, 10, 20 + before, false), whole[size_t(before)]) << "cut " << cut;
+            }
+            EXPECT_EQ(TileNow(0, 10, 20 + z, false), cutTile) << "cut " << cut;
+            EXPECT_EQ(cutTile.height, 0) << "cut " << cut;
+            EXPECT_EQ(TileNow(0, 10, 20 + z + 1, false), TileOutcome{}) << "cut " << cut;
+        }
+        first += length;
+    }
+}
+
 // The noise as written from its definition, in 64-bit arithmetic cut to 32
 // bits at each step.
 int64_t Wrap(int64_t v)
@@ -185,6 +351,115 @@ TEST_F(ClientBuildTerrainTest, GeneratedUpperLevelsStackOnTheLevelBelow)
               -ClientBuild::GenerateHeight(3000 + 7 + 932731, 3000 + 8 + 556238) * 8);
 }
 
+TEST_F(ClientBuildTerrainTest, ASquareAtAnyOffsetLeavesWhatItsTilesReadOneByOneWould)
+{
+    // Every tile of the square carries a record (heights given, generated
+    // or stacked on the level below, overlays, flags, underlays); at offsets
+    // that put rows and columns of it outside the area on each side, the
+    // tiles inside match their records read byte by byte in turn, and the
+    // ones outside are read and dropped.
+    TerrainWriter writer;
+    for (int32_t level = 0; level < 4; ++level) {
+        for (int32_t x = 0; x < 64; ++x) {
+            for (int32_t z = 0; z < 64; ++z) {
+                TerrainTile& tile = writer.At(level, x, z);
+                const int32_t k = level * 4096 + x * 64 + z;
+                if (k % 3 != 0) {
+                    tile.height = uint8_t(k % 7 == 0 ? 1 : k % 200);
+                }
+                if (k % 5 == 0) {
+                    tile.overlayId = uint8_t(1 + k % 250);
+                    tile.overlayShape = uint8_t(k % 12);
+                    tile.overlayRotation = uint8_t(k % 4);
+                }
+                if (k % 4 == 1) {
+                    tile.flags = uint8_t(1 + k % 32);
+                }
+                if (k % 6 == 2) {
+                    tile.underlayId = uint8_t(1 + k % 174);
+                }
+            }
+        }
+    }
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    const std::pair<int32_t, int32_t> offsets[] = {{0, 0},    {-1, -1}, {40, 40},  {60, -30},   {-63, 50},
+                                                   {90, 103}, {103, 0}, {-64, 0},  {200, -200}, {INT32_MIN, 7}};
+    constexpr int32_t BASE_X = 3000, BASE_Z = 3200;
+    for (const auto& [offsetX, offsetZ] : offsets) {
+        ClientBuild::BeginBuild();
+        CheckedPacket reference = PacketOf(bytes);
+        std::vector<TileOutcome> expected(size_t(4 * 104 * 104));
+        for (int32_t level = 0; level < 4; ++level) {
+            for (int32_t x = 0; x < 64; ++x) {
+                for (int32_t z = 0; z < 64; ++z) {
+                    const int64_t bx = int64_t(offsetX) + x;
+                    const int64_t bz = int64_t(offsetZ) + z;
+                    const bool inside = bx >= 0 && bx < 104 && bz >= 0 && bz < 104;
+                    const size_t at = inside ? size_t((level * 104 + bx) * 104 + bz) : 0;
+                    const int32_t below = inside && level > 0 ? expected[at - 104 * 104].height : 0;
+                    const TileOutcome tile =
+                        ReadTileByByte(reference, level, int32_t(bx), int32_t(bz), BASE_X, BASE_Z, 0, {}, below);
+                    ASSERT_TRUE(tile.read);
+                    if (inside) {
+                        expected[at] = tile;
+                        expected[at].read = false;
+                    }
+                }
+            }
+        }
+        CheckedPacket packet = PacketOf(bytes);
+        ClientBuild::LoadTerrainSquare(packet, offsetX, offsetZ, BASE_X, BASE_Z, Maps());
+        EXPECT_EQ(packet.GetPos(), reference.GetPos()) << offsetX << "," << offsetZ;
+        EXPECT_FALSE(packet.HasFailed()) << offsetX << "," << offsetZ;
+        for (int32_t level = 0; level < 4; ++level) {
+            for (int32_t x = 0; x < 104; ++x) {
+                for (int32_t z = 0; z < 104; ++z) {
+                    ASSERT_EQ(TileNow(level, x, z, false), expected[size_t((level * 104 + x) * 104 + z)])
+                        << offsetX << "," << offsetZ << ": " << level << "," << x << "," << z;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ClientBuildTerrainTest, ASquaresGeneratedHeightsAreThoseOfEachTile)
+{
+    // A square keeps the noise samples its tiles share: every generated
+    // height is still GenerateHeight's, where the noise coordinates are
+    // negative, cross 0 or wrap past the largest int.
+    struct Case {
+        const char* name;
+        int32_t noiseX, noiseZ; // of the square's first tile
+        int32_t offsetX, offsetZ;
+    };
+    const Case cases[] = {
+        {"a world square", 3000 + 932731, 3200 + 556238, 40, 20},
+        {"half outside the area", 6400 + 932731, 6400 + 556238, 60, -30},
+        {"across 0", -30, -3, 0, 0},
+        {"negative", -1000, -2001, 20, 30},
+        {"wrapping", INT32_MAX - 20, INT32_MAX - 45365 - 30, 0, 0},
+        {"wrapping in the coarse octave", INT32_MAX - 45365 - 9, INT32_MAX - 91923 - 62, 0, 0},
+        {"wrapping in the middle octave", INT32_MAX - 10294 - 33, INT32_MAX - 37821 - 1, 0, 0},
+    };
+    const std::vector<uint8_t> bytes = TerrainWriter().Bytes();
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        const auto baseX = int32_t(uint32_t(c.noiseX) - 932731u - uint32_t(c.offsetX));
+        const auto baseZ = int32_t(uint32_t(c.noiseZ) - 556238u - uint32_t(c.offsetZ));
+        CheckedPacket packet = PacketOf(bytes);
+        ClientBuild::LoadTerrainSquare(packet, c.offsetX, c.offsetZ, baseX, baseZ, Maps());
+        ASSERT_EQ(packet.GetRemaining(), 0u) << c.name;
+        for (int32_t x = std::max(c.offsetX, 0); x < std::min(c.offsetX + 64, 104); ++x) {
+            for (int32_t z = std::max(c.offsetZ, 0); z < std::min(c.offsetZ + 64, 104); ++z) {
+                const auto noiseX = int32_t(uint32_t(c.noiseX) + uint32_t(x - c.offsetX));
+                const auto noiseZ = int32_t(uint32_t(c.noiseZ) + uint32_t(z - c.offsetZ));
+                ASSERT_EQ(ClientBuild::GetTileHeight(0, x, z), -ClientBuild::GenerateHeight(noiseX, noiseZ) * 8)
+                    << c.name << ": " << x << "," << z;
+            }
+        }
+    }
+}
+
 TEST_F(ClientBuildTerrainTest, ASquareLandsAtItsOffsetAndMarksItsTilesLoaded)
 {
     TerrainWriter writer;
@@ -255,6 +530,60 @@ TEST_F(ClientBuildTerrainTest, MissingHeightsCopyTheNeighboursAndShadeTheCorners
     // A rectangle reaching past the area stops at corner 103.
     ClientBuild::FillMissingHeights(96, 96, 64, 64);
     EXPECT_EQ(ClientBuild::GetTileShading(0, 103, 103), 127);
+}
+
+TEST_F(ClientBuildTerrainTest, MissingHeightsMatchACornerByCornerFill)
+{
+    // Rectangles inside the area, across each of its edges and empty: the
+    // heights and shading of level 0 are those of a fill corner after
+    // corner, where a later edge wins at a corner two edges share.
+    struct Case {
+        int32_t x, z, sizeX, sizeZ;
+    };
+    const Case cases[] = {{0, 0, 64, 64},   {40, 24, 64, 64}, {-40, -10, 64, 64}, {96, 96, 64, 64},
+                          {87, 10, 16, 64}, {10, 87, 64, 16}, {1, 1, 101, 101},   {5, 5, -3, 4},
+                          {30, 30, 0, 0}};
+    constexpr int32_t C = 105;
+    for (const Case& c : cases) {
+        ClientBuild::BeginBuild();
+        std::vector<int32_t> heights(size_t(C * C));
+        for (int32_t cx = 0; cx < C; ++cx) {
+            for (int32_t cz = 0; cz < C; ++cz) {
+                heights[size_t(cx * C + cz)] = -(cx * 7 + cz * 3 + 1);
+                ClientBuild::SetTileHeight(0, cx, cz, heights[size_t(cx * C + cz)]);
+            }
+        }
+        std::vector<int32_t> shading(size_t(C * C), 0);
+        const int64_t lastX = std::min<int64_t>(int64_t(c.x) + c.sizeX, 103);
+        const int64_t lastZ = std::min<int64_t>(int64_t(c.z) + c.sizeZ, 103);
+        for (int64_t cx = std::max(c.x, 0); cx <= lastX; ++cx) {
+            for (int64_t cz = std::max(c.z, 0); cz <= lastZ; ++cz) {
+                int32_t& h = heights[size_t(cx * C + cz)];
+                shading[size_t(cx * C + cz)] = 127;
+                if (cx == c.x && cx > 0) {
+                    h = heights[size_t((cx - 1) * C + cz)];
+                }
+                if (cx == int64_t(c.x) + c.sizeX && cx <= 102) {
+                    h = heights[size_t((cx + 1) * C + cz)];
+                }
+                if (cz == c.z && cz > 0) {
+                    h = heights[size_t(cx * C + cz - 1)];
+                }
+                if (cz == int64_t(c.z) + c.sizeZ && cz <= 102) {
+                    h = heights[size_t(cx * C + cz + 1)];
+                }
+            }
+        }
+        ClientBuild::FillMissingHeights(c.x, c.z, c.sizeX, c.sizeZ);
+        for (int32_t cx = 0; cx < C; ++cx) {
+            for (int32_t cz = 0; cz < C; ++cz) {
+                ASSERT_EQ(ClientBuild::GetTileHeight(0, cx, cz), heights[size_t(cx * C + cz)])
+                    << c.x << "," << c.z << ": " << cx << "," << cz;
+                ASSERT_EQ(ClientBuild::GetTileShading(0, cx, cz), shading[size_t(cx * C + cz)])
+                    << c.x << "," << c.z << ": " << cx << "," << cz;
+            }
+        }
+    }
 }
 
 TEST_F(ClientBuildTerrainTest, ClearedZoneTakesTheHeightsOfItsNeighbours)

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zun {
@@ -356,6 +357,38 @@ TEST_F(CollisionMapTest, SingleTilesOutsideTheMapAreRefused)
         EXPECT_EQ(g_collisionWarningsSeen.size(), 5u) << x << ", " << z;
     }
     EXPECT_EQ(Words(m_map), fresh);
+}
+
+TEST_F(CollisionMapTest, AnAreaRemovesFlagsAsTileAfterTileWould)
+{
+    // Rectangles on the map, across each of its edges and wholly off it:
+    // the words and the warnings (their text and order) match RemoveFlag
+    // called column after column, row after row.
+    struct Case {
+        int32_t column, row, columns, rows;
+        bool held;
+    };
+    const Case cases[] = {
+        {1, 1, 64, 64, true},          {40, 39, 1, 1, true},       {0, 0, SIZE, SIZE, true},
+        {-2, 5, 4, 3, false},          {5, -2, 3, 4, false},       {SIZE - 2, 7, 4, 2, false},
+        {7, SIZE - 2, 2, 4, false},    {-3, -3, SIZE + 6, 2, false}, {SIZE, SIZE, 2, 2, false},
+        {INT_MAX - 1, INT_MIN, 1, 2, false}, {3, 3, 0, 5, true},   {3, 3, 5, -1, false},
+    };
+    for (const Case& c : cases) {
+        CollisionMap byTile(SIZE, SIZE);
+        g_collisionWarningsSeen.clear();
+        for (int64_t column = c.column; column < int64_t(c.column) + c.columns; ++column) {
+            for (int64_t row = c.row; row < int64_t(c.row) + c.rows; ++row) {
+                byTile.RemoveFlag(int32_t(column), int32_t(row), CollisionMap::NOT_LOADED | CollisionMap::WALL_WEST);
+            }
+        }
+        const std::vector<std::string> tileWarnings = std::exchange(g_collisionWarningsSeen, {});
+        CollisionMap byArea(SIZE, SIZE);
+        byArea.RemoveFlagArea(c.column, c.row, c.columns, c.rows, CollisionMap::NOT_LOADED | CollisionMap::WALL_WEST);
+        EXPECT_EQ(Words(byArea), Words(byTile)) << c.column << ", " << c.row;
+        EXPECT_EQ(g_collisionWarningsSeen, tileWarnings) << c.column << ", " << c.row;
+        EXPECT_EQ(byArea.HoldsArea(c.column, c.row, c.columns, c.rows), c.held) << c.column << ", " << c.row;
+    }
 }
 
 } // namespace
