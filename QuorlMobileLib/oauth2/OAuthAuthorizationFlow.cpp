@@ -66,8 +66,9 @@ vmk::shared_ptr<OAuthAuthorizationFlow> OAuthAuthorizationFlow::present(OAuthAut
 
 bool OAuthAuthorizationFlow::MatchesRedirect(std::string_view url, std::string_view redirect)
 {
-    const auto candidate = platform::URLComponents::Parse(url);
-    const auto expected = platform::URLComponents::Parse(redirect);
+    // Only the scheme, host, port and path are compared.
+    const auto candidate = platform::URLComponents::Parse(url, platform::URLComponents::QueryItems::SKIP);
+    const auto expected = platform::URLComponents::Parse(redirect, platform::URLComponents::QueryItems::SKIP);
     return candidate && expected && EqualsIgnoreCase(candidate->GetScheme(), expected->GetScheme()) &&
            candidate->HasAuthority() == expected->HasAuthority() &&
            EqualsIgnoreCase(candidate->GetHost(), expected->GetHost()) &&

@@ -11,14 +11,17 @@ bool ReturnURLProcessor::validateResponse(std::string_view url, const platform::
     if (options.m_sourceApplication != platform::BrowserPage::SOURCE_APPLICATION) {
         return false;
     }
-    const auto parsed = platform::URLComponents::Parse(url);
+    // The query is decoded only for a URL that is this processor's own.
+    const auto parsed = platform::URLComponents::Parse(url, platform::URLComponents::QueryItems::SKIP);
     if (!parsed || parsed->GetScheme() != scheme || parsed->GetPath() != m_path) {
         return false;
     }
+    vmk::vector<platform::URLQueryItem> queryItems;
+    platform::URLComponents::DecodeQueryItems(parsed->GetPercentEncodedQuery(), queryItems);
     platform::Notification notification;
     notification.m_name = m_notification;
     notification.m_pObject = this;
-    notification.m_userInfo.emplace_back(vmk::string(m_key), valueForKey(m_key, parsed->GetQueryItems()));
+    notification.m_userInfo.emplace_back(vmk::string(m_key), valueForKey(m_key, queryItems));
     platform::NotificationCenter::Default().Post(notification);
     return true;
 }

@@ -31,8 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         return 0;
     }
     const int32_t levelCount = (pData[0] >> 1) & 7;
-    MapSquareData square;
-    MapZoneData zone;
+    // One square and one zone for the run: the placement below sets every
+    // field an area entry reads, and reading one sizes and clears every
+    // layer and the location list, so an input meets the state a fresh
+    // piece has. Their tables (a few hundred kilobytes at four levels) keep
+    // their memory from input to input, where making them anew cost a
+    // fresh mapping and its page faults each time.
+    static MapSquareData square;
+    static MapZoneData zone;
     MapData& data = (pData[0] & 1) == 0 ? static_cast<MapData&>(square) : static_cast<MapData&>(zone);
     data.SetPlacement(50, 50, 3, 4, 0, levelCount);
     zone.SetZones(0, 0, pData[1] & 7, (pData[1] >> 3) & 7);

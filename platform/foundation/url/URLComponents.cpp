@@ -1,5 +1,7 @@
 #include "platform/foundation/url/URLComponents.h"
 
+#include <algorithm>
+
 namespace zun::platform {
 
 namespace {
@@ -127,7 +129,34 @@ bool URLComponents::PercentDecode(std::string_view text, vmk::string& out)
     return true;
 }
 
-std::optional<URLComponents> URLComponents::Parse(std::string_view text)
+bool URLComponents::DecodeQueryItems(std::string_view query, vmk::vector<URLQueryItem>& out)
+{
+    out.clear();
+    // One item per '&'-separated piece at most: reserved once, so a long
+    // query is not moved as the list grows.
+    if (!query.empty()) {
+        out.reserve(size_t(std::count(query.begin(), query.end(), '&')) + 1);
+    }
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view item = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        // Decoded in place: a failed item fails the whole query.
+        URLQueryItem& parsed = out.emplace_back();
+        const size_t equals = item.find('=');
+        if (!PercentDecode(item.substr(0, equals), parsed.m_name)) {
+            out.clear();
+            return false;
+        }
+        if (equals != std::string_view::npos && !PercentDecode(item.substr(equals + 1), parsed.m_value.emplace())) {
+            out.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<URLComponents> URLComponents::Parse(std::string_view text, QueryItems queryItems)
 {
     if (text.empty() || text.size() > MAX_URL_BYTES) {
         return std::nullopt;
@@ -238,26 +267,9 @@ std::optional<URLComponents> URLComponents::Parse(std::string_view text)
     if (!PercentDecode(rest, url.m_path)) {
         return std::nullopt;
     }
-    if (url.m_hasQuery) {
-        std::string_view query = url.m_encodedQuery;
-        while (!query.empty()) {
-            const size_t amp = query.find('&');
-            const std::string_view item = query.substr(0, amp);
-            query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-            URLQueryItem parsed;
-            const size_t equals = item.find('=');
-            if (!PercentDecode(item.substr(0, equals), parsed.m_name)) {
-                return std::nullopt;
-            }
-            if (equals != std::string_view::npos) {
-                vmk::string value;
-                if (!PercentDecode(item.substr(equals + 1), value)) {
-                    return std::nullopt;
-                }
-                parsed.m_value = std::move(value);
-            }
-            url.m_queryItems.push_back(std::move(parsed));
-        }
+    // Every escape was checked above, so the items decode.
+    if (queryItems == QueryItems::DECODE && !DecodeQueryItems(url.m_encodedQuery, url.m_queryItems)) {
+        return std::nullopt;
     }
     return url;
 }

@@ -25,8 +25,18 @@ class URLComponents {
 public:
     static constexpr size_t MAX_URL_BYTES = 65536;
 
+    // Whether a parse decodes the query into items. SKIP is for a caller
+    // that looks at the scheme, host or path first: the query is still
+    // checked and kept (GetPercentEncodedQuery), but GetQueryItems is empty
+    // (DecodeQueryItems gives them later).
+    enum class QueryItems { DECODE, SKIP };
+
     // Absolute URLs only ("scheme:..."); none when the text is not one.
-    static std::optional<URLComponents> Parse(std::string_view text);
+    static std::optional<URLComponents> Parse(std::string_view text, QueryItems queryItems = QueryItems::DECODE);
+
+    // A percent-encoded query's items, in order (GetQueryItems of a parse
+    // that decodes them). False, and none, on a malformed escape.
+    static bool DecodeQueryItems(std::string_view query, vmk::vector<URLQueryItem>& out);
 
     // As written (the platform keeps the scheme's case).
     const vmk::string& GetScheme() const { return m_scheme; }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <utility>
 
 namespace zun::tidemark {
 
@@ -69,6 +70,19 @@ uint64_t SectorOffset(uint32_t sector)
 
 // Sector numbers are 3 bytes wide.
 constexpr uint32_t MAX_SECTORS = uint32_t(1) << 24;
+
+// A group's buffer, left as the allocator gives it: a read counts only once
+// every sector of the chain has copied its part in, and the callers drop the
+// buffer of a read that failed, so zeroing it first was a pass over the
+// group for nothing.
+vmk::shared_ptr<CheckedPacket> MakeGroupBuffer(uint32_t length)
+{
+    CheckedPacket buffer;
+    if (length > 0) {
+        buffer.ResizeUninitialised(length);
+    }
+    return MakeSharedPacket(std::move(buffer));
+}
 
 } // namespace
 
@@ -195,7 +209,7 @@ const DataStatus* Xr4LocalCache::LookUp(Xr4RequestData& record)
         // A bad group keeps its entry, so that its next write reuses the chain.
         return DataStatus::MISSING;
     }
-    record.m_pData = MakeSharedPacket(record.m_length);
+    record.m_pData = MakeGroupBuffer(record.m_length);
     return DataStatus::NOTLOADED;
 }
 
@@ -370,7 +384,7 @@ bool Xr4LocalCache::ReadSectors(Xr4CacheFile& handle, Xr4RequestData& record)
         return false;
     }
     if (!record.m_pData || record.m_pData->GetSize() != record.m_length) {
-        record.m_pData = MakeSharedPacket(record.m_length);
+        record.m_pData = MakeGroupBuffer(record.m_length);
     }
     if (!ReadSectorsFrom(handle, record)) {
         return false;

@@ -48,6 +48,41 @@ TEST(URLComponentsTest, RefusesWhatIsNoAbsoluteUrl)
     }
 }
 
+// A parse that skips the items accepts and refuses what a full one does and
+// keeps the query, whose items then decode to the full parse's.
+TEST(URLComponentsTest, SkippingQueryItemsLeavesThemToDecodeLater)
+{
+    const std::vector<std::string> texts = {
+        "quorl-jav://h/p?id=42&flag&e=&x=a%2Bb+c#frag",
+        "quorl-jav://h/p?&&a=1&",
+        "quorl-jav://h/p?",
+        "quorl-jav://h/p",
+        "quorl-jav://h/p?a=%4",
+        "quorl-jav://h/p?a=%zz&b",
+    };
+    for (const std::string& text : texts) {
+        const auto full = URLComponents::Parse(text);
+        const auto skipped = URLComponents::Parse(text, URLComponents::QueryItems::SKIP);
+        ASSERT_EQ(skipped.has_value(), full.has_value()) << text;
+        if (!full) {
+            continue;
+        }
+        EXPECT_TRUE(skipped->GetQueryItems().empty()) << text;
+        EXPECT_EQ(skipped->GetPercentEncodedQuery(), full->GetPercentEncodedQuery()) << text;
+        EXPECT_EQ(skipped->GetString(), full->GetString()) << text;
+        vmk::vector<zun::platform::URLQueryItem> items(1);
+        ASSERT_TRUE(URLComponents::DecodeQueryItems(skipped->GetPercentEncodedQuery(), items)) << text;
+        ASSERT_EQ(items.size(), full->GetQueryItems().size()) << text;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].m_name, full->GetQueryItems()[i].m_name) << text;
+            EXPECT_EQ(items[i].m_value, full->GetQueryItems()[i].m_value) << text;
+        }
+    }
+    vmk::vector<zun::platform::URLQueryItem> items(1);
+    EXPECT_FALSE(URLComponents::DecodeQueryItems("a=1&b=%4", items));
+    EXPECT_TRUE(items.empty());
+}
+
 TEST(URLComponentsTest, AppendsPathComponentsWithOneSlashAndEncodesWhatAPathCannotHold)
 {
     struct Case {
