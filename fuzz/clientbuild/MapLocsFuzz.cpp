@@ -104,5 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         Check(pMap->GetFlags(0, 50) == CollisionMap::BORDER);
     }
     ClientBuild::Finish(scene.world, ClientBuild::CollisionMaps(scene.maps), scene.host);
+    // The squares this input made (the bridge above makes one even from no
+    // locs) go with it: a block left for the next input to free makes
+    // libFuzzer run the input again and scan the heap for a leak.
+    scene.world.Reset();
     return 0;
 }

@@ -177,10 +177,16 @@ void BuildOccluders(World& world)
     // level without a pass's flags is skipped whole (most levels of most
     // regions have no walls or roofs).
     const int32_t* pFlags = GetArrays().occlusionFlags.data();
+    // A level without any (found by one compare) is not read entry by entry.
     int32_t levelFlags[ClientBuild::LEVELS] = {};
+    static const int32_t s_noFlags[ClientBuild::CORNERS * ClientBuild::CORNERS] = {};
     for (int32_t q = 0; q < ClientBuild::LEVELS; ++q) {
+        const int32_t* pLevel = pFlags + CornerIndex(q, 0, 0);
+        if (std::memcmp(pLevel, s_noFlags, sizeof(s_noFlags)) == 0) {
+            continue;
+        }
         for (int32_t i = 0; i < ClientBuild::CORNERS * ClientBuild::CORNERS; ++i) {
-            levelFlags[q] |= pFlags[CornerIndex(q, 0, 0) + i];
+            levelFlags[q] |= pLevel[i];
         }
     }
     for (int32_t p = 0; p < ClientBuild::LEVELS; ++p) {
@@ -334,7 +340,9 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
         const bool floors = std::memcmp(a.underlayIds.data() + levelStart, s_noIds, sizeof(s_noIds)) != 0 ||
                             std::memcmp(a.overlayIds.data() + levelStart, s_noIds, sizeof(s_noIds)) != 0;
         if (!floors) {
-            for (int32_t x = 1; x <= 102; ++x) {
+            // Only lowers the lowest level: nothing to do once it is at or
+            // below this one.
+            for (int32_t x = 1; x <= 102 && a.lowestLevel > level; ++x) {
                 for (int32_t z = 1; z <= 102; ++z) {
                     if (!lowDetail || (tileFlags(0, x, z) & TILE_BRIDGE) != 0 ||
                         (tileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) == 0) {
@@ -493,18 +501,20 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
                 }
             }
         }
-        // d. Draw levels.
-        for (int32_t x = 1; x <= 102; ++x) {
-            for (int32_t z = 1; z <= 102; ++z) {
-                int32_t drawLevel = level;
-                if ((tileFlags(level, x, z) & TILE_FORCE_LEVEL0) != 0) {
-                    drawLevel = 0;
-                } else if (level > 0 && (tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
-                    drawLevel = level - 1;
-                }
-                world.SetDrawLevel(level, x, z, drawLevel);
+        // d. Draw levels of the level's inner squares that exist (the
+        // squares a later level's tiles make below it keep theirs).
+        world.ForEachSquare(level, [&](int32_t, int32_t x, int32_t z, tidemark::Square& square) {
+            if (x < 1 || x > 102 || z < 1 || z > 102) {
+                return;
             }
-        }
+            int32_t drawLevel = level;
+            if ((tileFlags(level, x, z) & TILE_FORCE_LEVEL0) != 0) {
+                drawLevel = 0;
+            } else if (level > 0 && (tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
+                drawLevel = level - 1;
+            }
+            square.m_drawLevel = drawLevel;
+        });
     }
     // 4. Shared lighting of the models.
     world.LightModels(-50, -10, -50);
