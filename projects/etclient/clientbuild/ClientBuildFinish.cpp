@@ -248,6 +248,30 @@ void BuildOccluders(World& world)
     }
 }
 
+// Calls fn(x, z) for each tile of the level whose flags (the region's table,
+// 104 x 104 bytes a level) hold `flag`, in table order (x, then z). Eight
+// tiles are tested at a time: most regions flag few tiles.
+template <typename Fn>
+void ForEachFlaggedTile(const uint8_t* pTileFlags, int32_t level, uint8_t flag, Fn&& fn)
+{
+    constexpr int32_t LEVEL_TILES = ClientBuild::TILES * ClientBuild::TILES;
+    static_assert(LEVEL_TILES % 8 == 0);
+    const uint8_t* pLevel = pTileFlags + TileIndex(level, 0, 0);
+    const uint64_t mask = uint64_t(flag) * 0x0101010101010101u;
+    for (int32_t i = 0; i < LEVEL_TILES; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, pLevel + i, sizeof(word));
+        if ((word & mask) == 0) {
+            continue;
+        }
+        for (int32_t k = i; k < i + 8; ++k) {
+            if ((pLevel[k] & flag) != 0) {
+                fn(k / ClientBuild::TILES, k % ClientBuild::TILES);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int32_t ClientBuild::GetRenderLevel(int32_t level, int32_t x, int32_t z)
@@ -301,17 +325,12 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     };
     // 1. Blocked floors, a bridge column's one level down.
     for (int32_t level = 0; level < LEVELS; ++level) {
-        for (int32_t x = 0; x < TILES; ++x) {
-            for (int32_t z = 0; z < TILES; ++z) {
-                if ((tileFlags(level, x, z) & TILE_BLOCKED) == 0) {
-                    continue;
-                }
-                const int32_t target = (tileFlags(1, x, z) & TILE_BRIDGE) != 0 ? level - 1 : level;
-                if (target >= 0 && maps[size_t(target)] != nullptr) {
-                    maps[size_t(target)]->AddBlockedFloor(x, z);
-                }
+        ForEachFlaggedTile(pTileFlags, level, TILE_BLOCKED, [&](int32_t x, int32_t z) {
+            const int32_t target = (tileFlags(1, x, z) & TILE_BRIDGE) != 0 ? level - 1 : level;
+            if (target >= 0 && maps[size_t(target)] != nullptr) {
+                maps[size_t(target)]->AddBlockedFloor(x, z);
             }
-        }
+        });
     }
     // 2. The minimap colour offsets drift.
     if (a.hueOffset == 1000) {
@@ -519,13 +538,7 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     // 4. Shared lighting of the models.
     world.LightModels(-50, -10, -50);
     // 5. Bridges.
-    for (int32_t x = 0; x < TILES; ++x) {
-        for (int32_t z = 0; z < TILES; ++z) {
-            if ((tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
-                world.SetBridge(x, z);
-            }
-        }
-    }
+    ForEachFlaggedTile(pTileFlags, 1, TILE_BRIDGE, [&world](int32_t x, int32_t z) { world.SetBridge(x, z); });
     // 6. Saved tile highlights.
     for (int32_t level = 0; level < LEVELS; ++level) {
         for (int32_t x = 0; x < TILES; ++x) {

@@ -295,10 +295,16 @@ TEST_F(ClientBuildLocsTest, FinishBlocksFloorsOneLevelDownUnderABridge)
     ClientBuild::SetTileFlags(1, 30, 30, ClientBuild::TILE_BRIDGE | ClientBuild::TILE_BLOCKED);
     ClientBuild::SetTileFlags(0, 30, 30, ClientBuild::TILE_BLOCKED);
     ClientBuild::SetTileFlags(2, 31, 31, ClientBuild::TILE_BLOCKED);
+    // The first and the last tile of the table.
+    ClientBuild::SetTileFlags(0, 0, 0, ClientBuild::TILE_BLOCKED);
+    ClientBuild::SetTileFlags(3, 103, 103, ClientBuild::TILE_BLOCKED);
     ClientBuild::Finish(*m_pWorld, Maps(), m_host);
     EXPECT_EQ(Flags(0, 30, 30), CollisionMap::BLOCKED_FLOOR);
     EXPECT_EQ(Flags(1, 30, 30), 0);
     EXPECT_EQ(Flags(2, 31, 31), CollisionMap::BLOCKED_FLOOR);
+    EXPECT_EQ(Flags(0, 0, 0), CollisionMap::BLOCKED_FLOOR);
+    EXPECT_EQ(Flags(3, 103, 103), CollisionMap::BLOCKED_FLOOR);
+    EXPECT_EQ(Flags(2, 103, 103), 0);
 }
 
 TEST_F(ClientBuildLocsTest, TheLowestLevelCountsShownTilesWithOrWithoutAFloor)
