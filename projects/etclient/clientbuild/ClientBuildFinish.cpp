@@ -177,16 +177,24 @@ void BuildOccluders(World& world)
     // level without a pass's flags is skipped whole (most levels of most
     // regions have no walls or roofs).
     const int32_t* pFlags = GetArrays().occlusionFlags.data();
-    // A level without any (found by one compare) is not read entry by entry.
+    // The same for each row of corners (one z): the scans skip a row
+    // without the pass's flags. A level without any (found by one compare)
+    // is not read entry by entry.
     int32_t levelFlags[ClientBuild::LEVELS] = {};
+    int32_t rowFlags[ClientBuild::LEVELS][ClientBuild::CORNERS] = {};
     static const int32_t s_noFlags[ClientBuild::CORNERS * ClientBuild::CORNERS] = {};
     for (int32_t q = 0; q < ClientBuild::LEVELS; ++q) {
         const int32_t* pLevel = pFlags + CornerIndex(q, 0, 0);
         if (std::memcmp(pLevel, s_noFlags, sizeof(s_noFlags)) == 0) {
             continue;
         }
-        for (int32_t i = 0; i < ClientBuild::CORNERS * ClientBuild::CORNERS; ++i) {
-            levelFlags[q] |= pLevel[i];
+        for (int32_t x = 0; x <= last; ++x) {
+            for (int32_t z = 0; z <= last; ++z) {
+                rowFlags[q][z] |= pLevel[x * ClientBuild::CORNERS + z];
+            }
+        }
+        for (const int32_t row : rowFlags[q]) {
+            levelFlags[q] |= row;
         }
     }
     for (int32_t p = 0; p < ClientBuild::LEVELS; ++p) {
@@ -198,9 +206,15 @@ void BuildOccluders(World& world)
                 continue;
             }
             for (int32_t z = 0; z <= last; ++z) {
+                if ((rowFlags[q][z] & (f1 | f2 | f4)) == 0) {
+                    continue;
+                }
                 for (int32_t x = 0; x <= last; ++x) {
                     // (x, z) is a corner of the region: read in place.
                     const int32_t* pEntry = pFlags + CornerIndex(q, x, z);
+                    if ((*pEntry & (f1 | f2 | f4)) == 0) {
+                        continue;
+                    }
                     if ((*pEntry & f1) != 0) {
                         MergeWallOccluder(world, p, q, x, z, f1, true);
                     }
@@ -540,13 +554,7 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     // 5. Bridges.
     ForEachFlaggedTile(pTileFlags, 1, TILE_BRIDGE, [&world](int32_t x, int32_t z) { world.SetBridge(x, z); });
     // 6. Saved tile highlights.
-    for (int32_t level = 0; level < LEVELS; ++level) {
-        for (int32_t x = 0; x < TILES; ++x) {
-            for (int32_t z = 0; z < TILES; ++z) {
-                host.ApplyTileHighlight(world, level, x, z);
-            }
-        }
-    }
+    host.ApplyTileHighlights(world);
     // 7. Occluders.
     BuildOccluders(world);
 }
