@@ -69,13 +69,23 @@ World::~World()
 
 void World::Reset()
 {
-    for (const uint32_t index : m_stored) {
-        m_squares[index].reset();
-        m_slots[index] = SquareSlot{};
-        m_storedMarks[index] = 0;
+    if (IsDense()) {
+        for (auto& square : m_squares) {
+            square.reset();
+        }
+        for (SquareSlot& slot : m_slots) {
+            slot = SquareSlot{};
+        }
+        std::fill(m_storedMarks.begin(), m_storedMarks.end(), uint8_t(0));
+    } else {
+        for (const uint32_t index : m_stored) {
+            m_squares[index].reset();
+            m_slots[index] = SquareSlot{};
+            m_storedMarks[index] = 0;
+        }
     }
     m_stored.clear();
-    m_storedSorted = true;
+    m_sortedCount = 0;
     for (int32_t level = 0; level < 4; ++level) {
         for (int32_t i = 0; i < m_occluderCount[level]; ++i) {
             m_occluders[size_t(level * OCCLUDERS_PER_LEVEL + i)] = Occluder{};
@@ -276,9 +286,11 @@ void World::SetSquareHighlight(int32_t level, int32_t x, int32_t z, const Highli
 
 std::pair<size_t, size_t> World::StoredRange(int32_t firstLevel, int32_t endLevel)
 {
-    if (!m_storedSorted) {
-        std::sort(m_stored.begin(), m_stored.end());
-        m_storedSorted = true;
+    if (m_sortedCount < m_stored.size()) {
+        const auto middle = m_stored.begin() + std::ptrdiff_t(m_sortedCount);
+        std::sort(middle, m_stored.end());
+        std::inplace_merge(m_stored.begin(), middle, m_stored.end());
+        m_sortedCount = m_stored.size();
     }
     const size_t levelSize = size_t(m_width) * size_t(m_height);
     const auto first = std::lower_bound(m_stored.begin(), m_stored.end(), uint32_t(size_t(firstLevel) * levelSize));

@@ -372,18 +372,34 @@ private:
     {
         if (m_storedMarks[index] == 0) {
             m_storedMarks[index] = 1;
-            m_storedSorted = m_storedSorted && (m_stored.empty() || m_stored.back() < uint32_t(index));
+            if (m_sortedCount == m_stored.size() && (m_stored.empty() || m_stored.back() < uint32_t(index))) {
+                ++m_sortedCount;
+            }
             m_stored.push_back(uint32_t(index));
         }
     }
-    // Sorts the noted indices and gives the range of those on levels
-    // [firstLevel, endLevel).
+    // Whether the noted squares are so many that walking the whole grid
+    // costs less than the list (a full region): then the passes and the
+    // reset walk the grid as they did before the list.
+    bool IsDense() const { return m_stored.size() > m_squares.size() / 8; }
+    // Sorts the noted indices (the ones noted since the last sort, then
+    // merged) and gives the range of those on levels [firstLevel, endLevel).
     std::pair<size_t, size_t> StoredRange(int32_t firstLevel, int32_t endLevel);
     template <typename Fn>
     void VisitStored(int32_t firstLevel, int32_t endLevel, Fn& fn)
     {
-        const auto [first, end] = StoredRange(firstLevel, endLevel);
         const size_t levelSize = size_t(m_width) * size_t(m_height);
+        if (IsDense()) {
+            for (size_t index = size_t(firstLevel) * levelSize; index < size_t(endLevel) * levelSize; ++index) {
+                if (Square* pSquare = m_squares[index].get()) {
+                    const size_t column = index % levelSize;
+                    fn(int32_t(index / levelSize), int32_t(column / size_t(m_height)),
+                       int32_t(column % size_t(m_height)), *pSquare);
+                }
+            }
+            return;
+        }
+        const auto [first, end] = StoredRange(firstLevel, endLevel);
         for (size_t i = first; i < end; ++i) {
             const size_t index = m_stored[i];
             if (Square* pSquare = m_squares[index].get()) {
@@ -448,14 +464,14 @@ private:
     // One per entry of m_squares, at the same index.
     vmk::vector<SquareSlot> m_slots;
     // The indices at which a square was stored since the last Reset, each
-    // once (m_storedMarks), and whether they are in increasing order.
+    // once (m_storedMarks); the first m_sortedCount are in increasing order.
     // Elsewhere every square is null and every slot empty, so a reset (each
     // map build and logout) and the build's passes visit what a region
     // holds, not the 43,264 squares. Reserved for every square at
     // construction: noting allocates nothing.
     vmk::vector<uint32_t> m_stored;
     vmk::vector<uint8_t> m_storedMarks;
-    bool m_storedSorted = true;
+    size_t m_sortedCount = 0;
     vmk::vector<int32_t> m_occlusionCycle;
     int32_t m_occluderCount[4] = {};
     vmk::vector<Occluder> m_occluders;

@@ -348,6 +348,31 @@ TEST_F(WorldTest, PassesAndResetsVisitEverySquareOfASparseGrid)
     }
 }
 
+// A full level is walked square by square; the reset after it leaves the
+// World noting squares afresh.
+TEST_F(WorldTest, AFullLevelIsVisitedInOrderAndResetForTheNextBuild)
+{
+    m_world.GetOrCreateSquare(2, 50, 50);
+    m_world.SetMinLevel(1);
+    int32_t count = 0;
+    int64_t last = -1;
+    m_world.ForEachSquare(1, [&](int32_t level, int32_t x, int32_t z, Square&) {
+        const int64_t index = (int64_t(level) * 104 + x) * 104 + z;
+        EXPECT_GT(index, last);
+        last = index;
+        ++count;
+    });
+    EXPECT_EQ(count, 104 * 104);
+    m_world.Reset();
+    EXPECT_EQ(m_world.GetSquare(2, 50, 50), nullptr);
+    m_world.GetOrCreateSquare(2, 50, 50);
+    count = 0;
+    m_world.ForEachSquare([&](int32_t, int32_t, int32_t, Square&) { ++count; });
+    EXPECT_EQ(count, 1);
+    m_world.Reset();
+    EXPECT_EQ(m_world.GetSquare(2, 50, 50), nullptr);
+}
+
 // ---- Ground ----
 
 TEST_F(WorldTest, SetTileChoosesThePlainTileOrTheShapedModel)
