@@ -28,6 +28,7 @@ using zun::fuzz::Check;
 
 struct Scene {
     zun::testcontent::ConfigArchive config;
+    vmk::shared_ptr<zun::tidemark::Xr4> archive;
     std::array<CollisionMap*, 4> maps = {new CollisionMap(104, 104), new CollisionMap(104, 104),
                                          new CollisionMap(104, 104), new CollisionMap(104, 104)};
     zun::tidemark::World world{4, 104, 104, 25, zun::tidemark::GetSceneScratch().m_tileHeights.data(), nullptr};
@@ -50,9 +51,9 @@ Scene& GetScene()
             pScene->config.Add(zun::tidemark::ConfigGroups::LOC, id, zun::testcontent::ConfigRecord(fields));
         }
         // The animated loc's sequence (id 1) reads as one without frames.
-        const auto archive = pScene->config.OpenLoaded();
-        zun::tidemark::SeqType::SetProvider(archive, nullptr, nullptr);
-        zun::tidemark::LocType::SetProvider(archive, nullptr, false);
+        pScene->archive = pScene->config.OpenLoaded();
+        zun::tidemark::SeqType::SetProvider(pScene->archive, nullptr, nullptr);
+        zun::tidemark::LocType::SetProvider(pScene->archive, nullptr, false);
         return pScene;
     }();
     return *s_pScene;
@@ -104,5 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         Check(pMap->GetFlags(0, 50) == CollisionMap::BORDER);
     }
     ClientBuild::Finish(scene.world, ClientBuild::CollisionMaps(scene.maps), scene.host);
+    // What this input made goes with it: the squares (the bridge above makes
+    // one even from no locs) and the loc types it looked up (any id is
+    // cached, with the defaults when it has no record). A block left for a
+    // later input to free makes libFuzzer run the input again and scan the
+    // heap for a leak.
+    scene.world.Reset();
+    zun::tidemark::LocType::SetProvider(scene.archive, nullptr, false);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "projects/etclient/buildarea/ClientMapBuildHost.h"
 
 #include "projects/etclient/Client.h"
+#include "projects/etclient/clientbuild/ClientBuild.h"
 #include "projects/etclient/highlighting/HighlightManager.h"
 
 namespace zun {
@@ -45,11 +46,18 @@ void ClientMapBuildHost::ApplyToGroundDecor(const vmk::shared_ptr<tidemark::Grou
     m_client.GetHighlightManager().ApplyToGroundDecor(record, locId, level, x, z);
 }
 
-void ClientMapBuildHost::ApplyTileHighlight(tidemark::World& world, int32_t level, int32_t x, int32_t z)
+void ClientMapBuildHost::ApplyTileHighlights(tidemark::World& world)
 {
     // The manager writes into the client's World, the one being built.
     (void)world;
-    m_client.GetHighlightManager().ApplyToTile(level, x, z);
+    HighlightManager& manager = m_client.GetHighlightManager();
+    for (int32_t level = 0; level < ClientBuild::LEVELS; ++level) {
+        for (int32_t x = 0; x < ClientBuild::TILES; ++x) {
+            for (int32_t z = 0; z < ClientBuild::TILES; ++z) {
+                manager.ApplyToTile(level, x, z);
+            }
+        }
+    }
 }
 
 } // namespace zun

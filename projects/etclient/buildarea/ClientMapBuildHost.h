@@ -25,7 +25,7 @@ public:
                     int32_t z) override;
     void ApplyToGroundDecor(const vmk::shared_ptr<tidemark::GroundDecor>& record, int32_t locId, int32_t level,
                             int32_t x, int32_t z) override;
-    void ApplyTileHighlight(tidemark::World& world, int32_t level, int32_t x, int32_t z) override;
+    void ApplyTileHighlights(tidemark::World& world) override;
 
 private:
     Client& m_client;

@@ -177,10 +177,24 @@ void BuildOccluders(World& world)
     // level without a pass's flags is skipped whole (most levels of most
     // regions have no walls or roofs).
     const int32_t* pFlags = GetArrays().occlusionFlags.data();
+    // The same for each row of corners (one z): the scans skip a row
+    // without the pass's flags. A level without any (found by one compare)
+    // is not read entry by entry.
     int32_t levelFlags[ClientBuild::LEVELS] = {};
+    int32_t rowFlags[ClientBuild::LEVELS][ClientBuild::CORNERS] = {};
+    static const int32_t s_noFlags[ClientBuild::CORNERS * ClientBuild::CORNERS] = {};
     for (int32_t q = 0; q < ClientBuild::LEVELS; ++q) {
-        for (int32_t i = 0; i < ClientBuild::CORNERS * ClientBuild::CORNERS; ++i) {
-            levelFlags[q] |= pFlags[CornerIndex(q, 0, 0) + i];
+        const int32_t* pLevel = pFlags + CornerIndex(q, 0, 0);
+        if (std::memcmp(pLevel, s_noFlags, sizeof(s_noFlags)) == 0) {
+            continue;
+        }
+        for (int32_t x = 0; x <= last; ++x) {
+            for (int32_t z = 0; z <= last; ++z) {
+                rowFlags[q][z] |= pLevel[x * ClientBuild::CORNERS + z];
+            }
+        }
+        for (const int32_t row : rowFlags[q]) {
+            levelFlags[q] |= row;
         }
     }
     for (int32_t p = 0; p < ClientBuild::LEVELS; ++p) {
@@ -192,9 +206,15 @@ void BuildOccluders(World& world)
                 continue;
             }
             for (int32_t z = 0; z <= last; ++z) {
+                if ((rowFlags[q][z] & (f1 | f2 | f4)) == 0) {
+                    continue;
+                }
                 for (int32_t x = 0; x <= last; ++x) {
                     // (x, z) is a corner of the region: read in place.
                     const int32_t* pEntry = pFlags + CornerIndex(q, x, z);
+                    if ((*pEntry & (f1 | f2 | f4)) == 0) {
+                        continue;
+                    }
                     if ((*pEntry & f1) != 0) {
                         MergeWallOccluder(world, p, q, x, z, f1, true);
                     }
@@ -237,6 +257,30 @@ void BuildOccluders(World& world)
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// Calls fn(x, z) for each tile of the level whose flags (the region's table,
+// 104 x 104 bytes a level) hold `flag`, in table order (x, then z). Eight
+// tiles are tested at a time: most regions flag few tiles.
+template <typename Fn>
+void ForEachFlaggedTile(const uint8_t* pTileFlags, int32_t level, uint8_t flag, Fn&& fn)
+{
+    constexpr int32_t LEVEL_TILES = ClientBuild::TILES * ClientBuild::TILES;
+    static_assert(LEVEL_TILES % 8 == 0);
+    const uint8_t* pLevel = pTileFlags + TileIndex(level, 0, 0);
+    const uint64_t mask = uint64_t(flag) * 0x0101010101010101u;
+    for (int32_t i = 0; i < LEVEL_TILES; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, pLevel + i, sizeof(word));
+        if ((word & mask) == 0) {
+            continue;
+        }
+        for (int32_t k = i; k < i + 8; ++k) {
+            if ((pLevel[k] & flag) != 0) {
+                fn(k / ClientBuild::TILES, k % ClientBuild::TILES);
             }
         }
     }
@@ -295,17 +339,12 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
     };
     // 1. Blocked floors, a bridge column's one level down.
     for (int32_t level = 0; level < LEVELS; ++level) {
-        for (int32_t x = 0; x < TILES; ++x) {
-            for (int32_t z = 0; z < TILES; ++z) {
-                if ((tileFlags(level, x, z) & TILE_BLOCKED) == 0) {
-                    continue;
-                }
-                const int32_t target = (tileFlags(1, x, z) & TILE_BRIDGE) != 0 ? level - 1 : level;
-                if (target >= 0 && maps[size_t(target)] != nullptr) {
-                    maps[size_t(target)]->AddBlockedFloor(x, z);
-                }
+        ForEachFlaggedTile(pTileFlags, level, TILE_BLOCKED, [&](int32_t x, int32_t z) {
+            const int32_t target = (tileFlags(1, x, z) & TILE_BRIDGE) != 0 ? level - 1 : level;
+            if (target >= 0 && maps[size_t(target)] != nullptr) {
+                maps[size_t(target)]->AddBlockedFloor(x, z);
             }
-        }
+        });
     }
     // 2. The minimap colour offsets drift.
     if (a.hueOffset == 1000) {
@@ -334,7 +373,9 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
         const bool floors = std::memcmp(a.underlayIds.data() + levelStart, s_noIds, sizeof(s_noIds)) != 0 ||
                             std::memcmp(a.overlayIds.data() + levelStart, s_noIds, sizeof(s_noIds)) != 0;
         if (!floors) {
-            for (int32_t x = 1; x <= 102; ++x) {
+            // Only lowers the lowest level: nothing to do once it is at or
+            // below this one.
+            for (int32_t x = 1; x <= 102 && a.lowestLevel > level; ++x) {
                 for (int32_t z = 1; z <= 102; ++z) {
                     if (!lowDetail || (tileFlags(0, x, z) & TILE_BRIDGE) != 0 ||
                         (tileFlags(level, x, z) & TILE_HIDDEN_LOWDETAIL) == 0) {
@@ -493,37 +534,27 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
                 }
             }
         }
-        // d. Draw levels.
-        for (int32_t x = 1; x <= 102; ++x) {
-            for (int32_t z = 1; z <= 102; ++z) {
-                int32_t drawLevel = level;
-                if ((tileFlags(level, x, z) & TILE_FORCE_LEVEL0) != 0) {
-                    drawLevel = 0;
-                } else if (level > 0 && (tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
-                    drawLevel = level - 1;
-                }
-                world.SetDrawLevel(level, x, z, drawLevel);
+        // d. Draw levels of the level's inner squares that exist (the
+        // squares a later level's tiles make below it keep theirs).
+        world.ForEachSquare(level, [&](int32_t, int32_t x, int32_t z, tidemark::Square& square) {
+            if (x < 1 || x > 102 || z < 1 || z > 102) {
+                return;
             }
-        }
+            int32_t drawLevel = level;
+            if ((tileFlags(level, x, z) & TILE_FORCE_LEVEL0) != 0) {
+                drawLevel = 0;
+            } else if (level > 0 && (tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
+                drawLevel = level - 1;
+            }
+            square.m_drawLevel = drawLevel;
+        });
     }
     // 4. Shared lighting of the models.
     world.LightModels(-50, -10, -50);
     // 5. Bridges.
-    for (int32_t x = 0; x < TILES; ++x) {
-        for (int32_t z = 0; z < TILES; ++z) {
-            if ((tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
-                world.SetBridge(x, z);
-            }
-        }
-    }
+    ForEachFlaggedTile(pTileFlags, 1, TILE_BRIDGE, [&world](int32_t x, int32_t z) { world.SetBridge(x, z); });
     // 6. Saved tile highlights.
-    for (int32_t level = 0; level < LEVELS; ++level) {
-        for (int32_t x = 0; x < TILES; ++x) {
-            for (int32_t z = 0; z < TILES; ++z) {
-                host.ApplyTileHighlight(world, level, x, z);
-            }
-        }
-    }
+    host.ApplyTileHighlights(world);
     // 7. Occluders.
     BuildOccluders(world);
 }

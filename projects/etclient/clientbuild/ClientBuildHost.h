@@ -67,10 +67,10 @@ public:
     {
         (void)record, (void)locId, (void)level, (void)x, (void)z;
     }
-    virtual void ApplyTileHighlight(tidemark::World& world, int32_t level, int32_t x, int32_t z)
-    {
-        (void)world, (void)level, (void)x, (void)z;
-    }
+    // The saved tile highlights go onto the region's squares (levels 0..3,
+    // tiles 0..103 each way), once at the end of the build. Asked once for
+    // the region, so a host without any does nothing.
+    virtual void ApplyTileHighlights(tidemark::World& world) { (void)world; }
 };
 
 } // namespace zun

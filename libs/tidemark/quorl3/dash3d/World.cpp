@@ -42,6 +42,8 @@ World::World(int32_t levels, int32_t width, int32_t height, int32_t drawDistance
     }
     m_squares.resize(size_t(m_levels) * size_t(m_width) * size_t(m_height));
     m_slots.resize(m_squares.size());
+    m_stored.reserve(m_squares.size());
+    m_storedMarks.assign(m_squares.size(), 0);
     m_occlusionCycle.assign(size_t(m_levels) * size_t(m_width + 1) * size_t(m_height + 1), 0);
     m_occluders.resize(OCCLUDER_SLOTS);
     m_activeOccluders.resize(OCCLUDERS_PER_LEVEL, nullptr);
@@ -67,15 +69,23 @@ World::~World()
 
 void World::Reset()
 {
-    if (m_hasSquares) {
+    if (IsDense()) {
         for (auto& square : m_squares) {
             square.reset();
         }
         for (SquareSlot& slot : m_slots) {
             slot = SquareSlot{};
         }
-        m_hasSquares = false;
+        std::fill(m_storedMarks.begin(), m_storedMarks.end(), uint8_t(0));
+    } else {
+        for (const uint32_t index : m_stored) {
+            m_squares[index].reset();
+            m_slots[index] = SquareSlot{};
+            m_storedMarks[index] = 0;
+        }
     }
+    m_stored.clear();
+    m_sortedCount = 0;
     for (int32_t level = 0; level < 4; ++level) {
         for (int32_t i = 0; i < m_occluderCount[level]; ++i) {
             m_occluders[size_t(level * OCCLUDERS_PER_LEVEL + i)] = Occluder{};
@@ -185,8 +195,11 @@ void World::SetSquare(int32_t level, int32_t x, int32_t z, const vmk::shared_ptr
                              square->m_x, square->m_z, level, x, z);
         return;
     }
-    m_squares[size_t(SquareIndex(level, x, z))] = square;
-    m_hasSquares = m_hasSquares || square != nullptr;
+    const size_t index = size_t(SquareIndex(level, x, z));
+    m_squares[index] = square;
+    if (square) {
+        NoteStored(index);
+    }
     SyncSlot(level, x, z);
 }
 
@@ -195,10 +208,11 @@ vmk::shared_ptr<Square> World::GetOrCreateSquare(int32_t level, int32_t x, int32
     if (!Check("square", level, x, z)) {
         return {};
     }
-    vmk::shared_ptr<Square>& slot = m_squares[size_t(SquareIndex(level, x, z))];
+    const size_t index = size_t(SquareIndex(level, x, z));
+    vmk::shared_ptr<Square>& slot = m_squares[index];
     if (!slot) {
         slot = vmk::make_shared<Square>(level, x, z);
-        m_hasSquares = true;
+        NoteStored(index);
     }
     return slot;
 }
@@ -211,10 +225,11 @@ void World::SetMinLevel(int32_t level)
     }
     for (int32_t x = 0; x < m_width; ++x) {
         for (int32_t z = 0; z < m_height; ++z) {
-            vmk::shared_ptr<Square>& slot = m_squares[size_t(SquareIndex(level, x, z))];
+            const size_t index = size_t(SquareIndex(level, x, z));
+            vmk::shared_ptr<Square>& slot = m_squares[index];
             if (!slot) {
                 slot = vmk::make_shared<Square>(level, x, z);
-                m_hasSquares = true;
+                NoteStored(index);
             }
         }
     }
@@ -229,9 +244,11 @@ void World::SetBridge(int32_t x, int32_t z)
     }
     vmk::shared_ptr<Square> below = m_squares[size_t(SquareIndex(0, x, z))];
     for (int32_t level = 0; level < 3; ++level) {
-        vmk::shared_ptr<Square>& slot = m_squares[size_t(SquareIndex(level, x, z))];
+        const size_t index = size_t(SquareIndex(level, x, z));
+        vmk::shared_ptr<Square>& slot = m_squares[index];
         slot = m_squares[size_t(SquareIndex(level + 1, x, z))];
         if (slot) {
+            NoteStored(index);
             --slot->m_level;
             for (int32_t i = 0; i < slot->m_locCount; ++i) {
                 Loc& entry = *slot->m_locs[i];
@@ -265,6 +282,20 @@ void World::SetSquareHighlight(int32_t level, int32_t x, int32_t z, const Highli
             SyncSlot(level, x, z);
         }
     }
+}
+
+std::pair<size_t, size_t> World::StoredRange(int32_t firstLevel, int32_t endLevel)
+{
+    if (m_sortedCount < m_stored.size()) {
+        const auto middle = m_stored.begin() + std::ptrdiff_t(m_sortedCount);
+        std::sort(middle, m_stored.end());
+        std::inplace_merge(m_stored.begin(), middle, m_stored.end());
+        m_sortedCount = m_stored.size();
+    }
+    const size_t levelSize = size_t(m_width) * size_t(m_height);
+    const auto first = std::lower_bound(m_stored.begin(), m_stored.end(), uint32_t(size_t(firstLevel) * levelSize));
+    const auto end = std::lower_bound(first, m_stored.end(), uint32_t(size_t(endLevel) * levelSize));
+    return {size_t(first - m_stored.begin()), size_t(end - m_stored.begin())};
 }
 
 void World::SetCurrentLevel(int32_t level)
@@ -563,10 +594,11 @@ bool World::InsertLoc(int32_t level, int32_t minX, int32_t minZ, int32_t sizeX, 
     for (int32_t x = minX; x <= maxX; ++x) {
         for (int32_t z = minZ; z <= maxZ; ++z) {
             for (int32_t below = level; below >= 0; --below) {
-                vmk::shared_ptr<Square>& slot = m_squares[size_t(SquareIndex(below, x, z))];
+                const size_t index = size_t(SquareIndex(below, x, z));
+                vmk::shared_ptr<Square>& slot = m_squares[index];
                 if (!slot) {
                     slot = vmk::make_shared<Square>(below, x, z);
-                    m_hasSquares = true;
+                    NoteStored(index);
                 }
             }
             int32_t span = 0;

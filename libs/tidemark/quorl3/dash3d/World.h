@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace zun::tidemark {
 
@@ -141,7 +142,8 @@ public:
     }
 
     // Empties every square, the occluders, the moving entries and the
-    // scratch list; the minimum level and the shared state stay.
+    // scratch list; the minimum level and the shared state stay. Only the
+    // squares stored since the last reset are visited.
     void Reset();
     // Also takes every square off the draw queue and clears the shared
     // visibility map: nothing is visible until it is computed again.
@@ -158,6 +160,23 @@ public:
     void SetBridge(int32_t x, int32_t z);
     void SetDrawLevel(int32_t level, int32_t x, int32_t z, int32_t drawLevel);
     void SetSquareHighlight(int32_t level, int32_t x, int32_t z, const HighlightRecord& record);
+    // Calls fn(level, x, z, square) for every square of the grid, or of one
+    // level, in index order (level, then x, then z). It visits the squares
+    // stored since the last reset, so a pass costs what the grid holds, not
+    // its size. fn may change a square's contents but must not store, move
+    // or drop squares; a square made during the pass is not visited.
+    template <typename Fn>
+    void ForEachSquare(Fn&& fn)
+    {
+        VisitStored(0, m_levels, fn);
+    }
+    template <typename Fn>
+    void ForEachSquare(int32_t level, Fn&& fn)
+    {
+        if (level >= 0 && level < m_levels) {
+            VisitStored(level, level + 1, fn);
+        }
+    }
     static void SetCurrentLevel(int32_t level);
     static int32_t GetCurrentLevel();
 
@@ -347,6 +366,49 @@ private:
     {
         return m_squares[size_t(SquareIndex(level, x, z))].get();
     }
+    // Notes that a square is stored at `index` (unchecked): a reset and the
+    // passes over the grid visit the noted indices only.
+    void NoteStored(size_t index)
+    {
+        if (m_storedMarks[index] == 0) {
+            m_storedMarks[index] = 1;
+            if (m_sortedCount == m_stored.size() && (m_stored.empty() || m_stored.back() < uint32_t(index))) {
+                ++m_sortedCount;
+            }
+            m_stored.push_back(uint32_t(index));
+        }
+    }
+    // Whether the noted squares are so many that walking the whole grid
+    // costs less than the list (a full region): then the passes and the
+    // reset walk the grid as they did before the list.
+    bool IsDense() const { return m_stored.size() > m_squares.size() / 8; }
+    // Sorts the noted indices (the ones noted since the last sort, then
+    // merged) and gives the range of those on levels [firstLevel, endLevel).
+    std::pair<size_t, size_t> StoredRange(int32_t firstLevel, int32_t endLevel);
+    template <typename Fn>
+    void VisitStored(int32_t firstLevel, int32_t endLevel, Fn& fn)
+    {
+        const size_t levelSize = size_t(m_width) * size_t(m_height);
+        if (IsDense()) {
+            for (size_t index = size_t(firstLevel) * levelSize; index < size_t(endLevel) * levelSize; ++index) {
+                if (Square* pSquare = m_squares[index].get()) {
+                    const size_t column = index % levelSize;
+                    fn(int32_t(index / levelSize), int32_t(column / size_t(m_height)),
+                       int32_t(column % size_t(m_height)), *pSquare);
+                }
+            }
+            return;
+        }
+        const auto [first, end] = StoredRange(firstLevel, endLevel);
+        for (size_t i = first; i < end; ++i) {
+            const size_t index = m_stored[i];
+            if (Square* pSquare = m_squares[index].get()) {
+                const size_t column = index % levelSize;
+                fn(int32_t(index / levelSize), int32_t(column / size_t(m_height)), int32_t(column % size_t(m_height)),
+                   *pSquare);
+            }
+        }
+    }
     void RemoveEntryFromSquares(const Loc& loc);
     // Checks the coordinates, warning about `what` when outside.
     bool Check(const char* what, int32_t level, int32_t x, int32_t z) const;
@@ -401,10 +463,15 @@ private:
     vmk::vector<vmk::shared_ptr<Square>> m_squares;
     // One per entry of m_squares, at the same index.
     vmk::vector<SquareSlot> m_slots;
-    // Whether a square may have been made since the last Reset: while none
-    // was, every square is null and every slot empty, and a reset (each
-    // logout) skips the 43,264 of each.
-    bool m_hasSquares = true;
+    // The indices at which a square was stored since the last Reset, each
+    // once (m_storedMarks); the first m_sortedCount are in increasing order.
+    // Elsewhere every square is null and every slot empty, so a reset (each
+    // map build and logout) and the build's passes visit what a region
+    // holds, not the 43,264 squares. Reserved for every square at
+    // construction: noting allocates nothing.
+    vmk::vector<uint32_t> m_stored;
+    vmk::vector<uint8_t> m_storedMarks;
+    size_t m_sortedCount = 0;
     vmk::vector<int32_t> m_occlusionCycle;
     int32_t m_occluderCount[4] = {};
     vmk::vector<Occluder> m_occluders;

@@ -40,39 +40,33 @@ int32_t AverageCornerHeight(const World& world, int32_t level, int32_t x, int32_
 
 void World::LightModels(int32_t lx, int32_t ly, int32_t lz)
 {
-    for (int32_t level = 0; level < m_levels; ++level) {
-        for (int32_t x = 0; x < m_width; ++x) {
-            for (int32_t z = 0; z < m_height; ++z) {
-                Square* pSquare = SquareAt(level, x, z);
-                if (pSquare == nullptr) {
-                    continue;
-                }
-                if (pSquare->m_wall && IsUnlitModel(pSquare->m_wall->m_modelA)) {
-                    Wall& wall = *pSquare->m_wall;
-                    MergeLocNormals(*wall.m_modelA, level, x, z, 1, 1);
-                    if (IsUnlitModel(wall.m_modelB)) {
-                        MergeLocNormals(*wall.m_modelB, level, x, z, 1, 1);
-                        AsUnlit(*wall.m_modelA).MergeNormals(AsUnlit(*wall.m_modelB), 0, 0, 0, false);
-                        LightInPlace(wall.m_modelB, lx, ly, lz);
-                    }
-                    LightInPlace(wall.m_modelA, lx, ly, lz);
-                }
-                for (int32_t i = 0; i < pSquare->m_locCount; ++i) {
-                    Loc& entry = *pSquare->m_locs[i];
-                    if (IsUnlitModel(entry.m_model)) {
-                        MergeLocNormals(*entry.m_model, level, x, z, entry.m_maxX - entry.m_minX + 1,
-                                        entry.m_maxZ - entry.m_minZ + 1);
-                        LightInPlace(entry.m_model, lx, ly, lz);
-                    }
-                }
-                if (pSquare->m_groundDecor && IsUnlitModel(pSquare->m_groundDecor->m_model)) {
-                    GroundDecor& decor = *pSquare->m_groundDecor;
-                    MergeGroundDecorNormals(*decor.m_model, level, x, z);
-                    LightInPlace(decor.m_model, lx, ly, lz);
-                }
+    // In index order: a model lit earlier no longer merges with the next.
+    // Lighting changes models, never squares.
+    ForEachSquare([&](int32_t level, int32_t x, int32_t z, Square& square) {
+        if (square.m_wall && IsUnlitModel(square.m_wall->m_modelA)) {
+            Wall& wall = *square.m_wall;
+            MergeLocNormals(*wall.m_modelA, level, x, z, 1, 1);
+            if (IsUnlitModel(wall.m_modelB)) {
+                MergeLocNormals(*wall.m_modelB, level, x, z, 1, 1);
+                AsUnlit(*wall.m_modelA).MergeNormals(AsUnlit(*wall.m_modelB), 0, 0, 0, false);
+                LightInPlace(wall.m_modelB, lx, ly, lz);
+            }
+            LightInPlace(wall.m_modelA, lx, ly, lz);
+        }
+        for (int32_t i = 0; i < square.m_locCount; ++i) {
+            Loc& entry = *square.m_locs[i];
+            if (IsUnlitModel(entry.m_model)) {
+                MergeLocNormals(*entry.m_model, level, x, z, entry.m_maxX - entry.m_minX + 1,
+                                entry.m_maxZ - entry.m_minZ + 1);
+                LightInPlace(entry.m_model, lx, ly, lz);
             }
         }
-    }
+        if (square.m_groundDecor && IsUnlitModel(square.m_groundDecor->m_model)) {
+            GroundDecor& decor = *square.m_groundDecor;
+            MergeGroundDecorNormals(*decor.m_model, level, x, z);
+            LightInPlace(decor.m_model, lx, ly, lz);
+        }
+    });
 }
 
 void World::MergeLocNormals(ModelSource& model, int32_t level, int32_t tileX, int32_t tileZ, int32_t sizeX,

@@ -295,10 +295,16 @@ TEST_F(ClientBuildLocsTest, FinishBlocksFloorsOneLevelDownUnderABridge)
     ClientBuild::SetTileFlags(1, 30, 30, ClientBuild::TILE_BRIDGE | ClientBuild::TILE_BLOCKED);
     ClientBuild::SetTileFlags(0, 30, 30, ClientBuild::TILE_BLOCKED);
     ClientBuild::SetTileFlags(2, 31, 31, ClientBuild::TILE_BLOCKED);
+    // The first and the last tile of the table.
+    ClientBuild::SetTileFlags(0, 0, 0, ClientBuild::TILE_BLOCKED);
+    ClientBuild::SetTileFlags(3, 103, 103, ClientBuild::TILE_BLOCKED);
     ClientBuild::Finish(*m_pWorld, Maps(), m_host);
     EXPECT_EQ(Flags(0, 30, 30), CollisionMap::BLOCKED_FLOOR);
     EXPECT_EQ(Flags(1, 30, 30), 0);
     EXPECT_EQ(Flags(2, 31, 31), CollisionMap::BLOCKED_FLOOR);
+    EXPECT_EQ(Flags(0, 0, 0), CollisionMap::BLOCKED_FLOOR);
+    EXPECT_EQ(Flags(3, 103, 103), CollisionMap::BLOCKED_FLOOR);
+    EXPECT_EQ(Flags(2, 103, 103), 0);
 }
 
 TEST_F(ClientBuildLocsTest, TheLowestLevelCountsShownTilesWithOrWithoutAFloor)
@@ -350,6 +356,33 @@ TEST_F(ClientBuildLocsTest, RenderLevelsFollowTheFlags)
     EXPECT_EQ(ClientBuild::GetLowestLevel(), 99);
     EXPECT_EQ(ClientBuild::GetMinLevel(true), 3);
     EXPECT_EQ(ClientBuild::GetMinLevel(false), 0);
+}
+
+// The draw levels are written to the squares that exist, wherever they lie
+// and in whatever order they were made: the inner squares get their level,
+// 0 when forced, one down over a bridge; the border squares keep theirs.
+TEST_F(ClientBuildLocsTest, FinishWritesTheDrawLevelOfEveryInnerSquareThatExists)
+{
+    ClientBuild::SetTileFlags(3, 102, 102, ClientBuild::TILE_FORCE_LEVEL0);
+    ClientBuild::SetTileFlags(1, 60, 7, ClientBuild::TILE_BRIDGE);
+    struct Case {
+        int32_t level, x, z, expected;
+    };
+    // Made from the last square of the grid toward the first.
+    const Case cases[] = {
+        {3, 103, 50, 9}, {3, 102, 102, 0}, {3, 101, 1, 3}, {2, 60, 7, 1},
+        {1, 50, 50, 1},  {0, 102, 1, 0},   {0, 1, 1, 0},    {0, 0, 0, 9},
+    };
+    std::vector<vmk::shared_ptr<tidemark::Square>> squares;
+    for (const Case& c : cases) {
+        squares.push_back(m_pWorld->GetOrCreateSquare(c.level, c.x, c.z));
+        squares.back()->m_drawLevel = 9;
+    }
+    ClientBuild::Finish(*m_pWorld, Maps(), m_host);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(squares[i]->m_drawLevel, c.expected) << c.level << " " << c.x << " " << c.z;
+    }
 }
 
 TEST_F(ClientBuildLocsTest, WallCandidatesMergeIntoOccludersAcrossLevels)

@@ -141,4 +141,30 @@ TEST(WorldLightingTest, LightModelsLightsEachModelAfterMergingWithStillUnlitNeig
     EXPECT_EQ(world.GetSquare(1, 3, 3)->m_locs[0]->m_model, lit->m_model);
 }
 
+// The squares are lit in grid order, however they were made: a wall on
+// level 0 still merges with the unlit one right above it, made before it,
+// and a model on the grid's far corner, apart from all others, is lit too.
+TEST(WorldLightingTest, LightModelsGoesInGridOrderOverSquaresMadeInAnyOrder)
+{
+    std::vector<int32_t> heights = worldtest::FlatHeights(4, 20);
+    World world(4, 20, 20, 25, heights.data(), nullptr);
+    auto upper = Triangles({{0, 0, 0}});
+    auto lower = Triangles({{0, 0, 0}});
+    auto corner = Triangles({{0, 0, 0}});
+    auto first = Triangles({{0, 0, 0}});
+    ASSERT_TRUE(world.AddGroundDecor(3, 19, 19, 0, Source(corner), LocCode(19, 19, 1), 0));
+    ASSERT_TRUE(world.AddWall(1, 10, 10, 0, Source(upper), {}, 1, 0, LocCode(10, 10, 2), 0));
+    ASSERT_TRUE(world.AddWall(0, 10, 10, 0, Source(lower), {}, 1, 0, LocCode(10, 10, 3), 0));
+    ASSERT_TRUE(world.AddGroundDecor(0, 0, 0, 0, Source(first), LocCode(0, 0, 4), 0));
+
+    world.LightModels(-50, -10, -50);
+
+    EXPECT_TRUE(WasMerged(*lower));
+    EXPECT_TRUE(WasMerged(*upper)) << "merged from the level below while still unlit";
+    EXPECT_TRUE(world.GetWall(1, 10, 10)->m_modelA->IsLit());
+    EXPECT_TRUE(world.GetWall(0, 10, 10)->m_modelA->IsLit());
+    EXPECT_TRUE(world.GetGroundDecor(3, 19, 19)->m_model->IsLit());
+    EXPECT_TRUE(world.GetGroundDecor(0, 0, 0)->m_model->IsLit());
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -267,6 +268,12 @@ TEST_F(WorldTest, ResetClearsTheSquaresOfEveryWayOfMakingThem)
         {"GetOrCreateSquare", [](World& world) { world.GetOrCreateSquare(3, 103, 103); }},
         {"SetMinLevel", [](World& world) { world.SetMinLevel(1); }},
         {"AddLoc", [](World& world) { world.AddLoc(1, 50, 60, 0, 1, 1, Model(), 0, LocCode(50, 60, 1), 0); }},
+        {"SetBridge",
+         [](World& world) {
+             world.GetOrCreateSquare(3, 103, 0);
+             world.SetBridge(103, 0);
+         }},
+        {"SetTile", [](World& world) { world.SetTile(2, 0, 103, 0, 0, -1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0); }},
     };
     const auto countSquares = [this] {
         int32_t count = 0;
@@ -290,6 +297,80 @@ TEST_F(WorldTest, ResetClearsTheSquaresOfEveryWayOfMakingThem)
         m_world.Reset();
         EXPECT_EQ(countSquares(), 0);
     }
+}
+
+// A sparse build: a few squares far apart, made in no order, some moved down
+// by a bridge. A pass visits each once in grid order and a reset leaves
+// every square of the grid as a fresh World has it.
+TEST_F(WorldTest, PassesAndResetsVisitEverySquareOfASparseGrid)
+{
+    using Key = std::array<int32_t, 3>;
+    const auto visited = [this](int32_t level) {
+        std::vector<Key> keys;
+        const auto record = [this, &keys](int32_t l, int32_t x, int32_t z, Square& square) {
+            EXPECT_EQ(&square, m_world.GetSquare(l, x, z).get());
+            keys.push_back({l, x, z});
+        };
+        if (level < 0) {
+            m_world.ForEachSquare(record);
+        } else {
+            m_world.ForEachSquare(level, record);
+        }
+        return keys;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m_world.SetTile(3, 103, 103, 0, 0, -1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0);
+        ASSERT_TRUE(m_world.AddLoc(0, 40, 41, 0, 1, 1, Model(), 0, LocCode(40, 41, 1), 0));
+        m_world.SetSquare(1, 0, 0, vmk::make_shared<Square>(1, 0, 0));
+        m_world.GetOrCreateSquare(2, 7, 90);
+        m_world.SetBridge(7, 90);
+        m_world.SetSquareHighlight(0, 40, 41, HighlightRecord{});
+        // The tile at (3, 103, 103) made the squares below it; the bridge
+        // moved (2, 7, 90) down and put the old (0, 7, 90), none, under it.
+        const std::vector<Key> all = {{0, 7, 90},  {0, 40, 41},  {0, 103, 103}, {1, 0, 0},
+                                      {1, 7, 90},  {1, 103, 103}, {2, 103, 103}, {3, 103, 103}};
+        EXPECT_EQ(visited(-1), all);
+        EXPECT_EQ(visited(1), (std::vector<Key>{{1, 0, 0}, {1, 7, 90}, {1, 103, 103}}));
+        EXPECT_EQ(visited(3), (std::vector<Key>{{3, 103, 103}}));
+        EXPECT_TRUE(visited(4).empty());
+        m_world.Reset();
+        EXPECT_TRUE(visited(-1).empty());
+        int32_t squares = 0;
+        for (int32_t level = 0; level < 4; ++level) {
+            for (int32_t x = 0; x < 104; ++x) {
+                for (int32_t z = 0; z < 104; ++z) {
+                    squares += m_world.GetSquare(level, x, z) != nullptr ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(squares, 0);
+    }
+}
+
+// A full level is walked square by square; the reset after it leaves the
+// World noting squares afresh.
+TEST_F(WorldTest, AFullLevelIsVisitedInOrderAndResetForTheNextBuild)
+{
+    m_world.GetOrCreateSquare(2, 50, 50);
+    m_world.SetMinLevel(1);
+    int32_t count = 0;
+    int64_t last = -1;
+    m_world.ForEachSquare(1, [&](int32_t level, int32_t x, int32_t z, Square&) {
+        const int64_t index = (int64_t(level) * 104 + x) * 104 + z;
+        EXPECT_GT(index, last);
+        last = index;
+        ++count;
+    });
+    EXPECT_EQ(count, 104 * 104);
+    m_world.Reset();
+    EXPECT_EQ(m_world.GetSquare(2, 50, 50), nullptr);
+    m_world.GetOrCreateSquare(2, 50, 50);
+    count = 0;
+    m_world.ForEachSquare([&](int32_t, int32_t, int32_t, Square&) { ++count; });
+    EXPECT_EQ(count, 1);
+    m_world.Reset();
+    EXPECT_EQ(m_world.GetSquare(2, 50, 50), nullptr);
 }
 
 // ---- Ground ----
