@@ -370,6 +370,8 @@ InGame& GetInGame()
         game.m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
         EnsureLocalPlayer(*game.m_pClient);
         RebuildRegion(game);
+        // The session as every input after the first meets it.
+        zun::fuzz::ResetSessionState(*game.m_pClient);
         game.m_baseX = game.m_pClient->GetMapBaseX();
         game.m_baseZ = game.m_pClient->GetMapBaseZ();
         return game;
