@@ -158,13 +158,11 @@ inline void ResetWorld(Client& client)
     client.GetSound().GetSoundEffects().Clear();
 }
 
-// A fresh game session: what the server's messages may have changed goes
-// back to how a client starts one (the state, the clock and the connection
-// are the target's). The entities' reset also takes the NPC layout back
-// to the standard one.
-inline void ResetSession(Client& client)
+// What the server's messages may have changed outside the build area goes
+// back to how a client starts a session: chat, camera, variables,
+// interfaces and the session's own state.
+inline void ResetSessionState(Client& client)
 {
-    ResetWorld(client);
     ResetChat(client);
 
     // Camera, minimap, music and sound.
@@ -220,6 +218,16 @@ inline void ResetSession(Client& client)
     client.GetConfig().SetWorldId(1);
     client.GetConfig().SetWorldFlags(0);
     client.GetTimingReport().ClearPending();
+}
+
+// A fresh game session: what the server's messages may have changed goes
+// back to how a client starts one (the state, the clock and the connection
+// are the target's). The entities' reset also takes the NPC layout back
+// to the standard one.
+inline void ResetSession(Client& client)
+{
+    ResetWorld(client);
+    ResetSessionState(client);
 }
 
 } // namespace zun::fuzz

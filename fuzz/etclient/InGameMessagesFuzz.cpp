@@ -9,11 +9,13 @@
 //
 // The set-up is made once; at the end of every input the build area goes
 // back to it (changes, piles, effects, collision maps, the scene, the region
-// and the local player's place) and the NPCs the input made go, so the next
-// input meets what it makes itself (the players carry over). An input thus frees what it
-// allocated: libFuzzer runs an input that keeps more blocks than it frees a
-// second time and then scans the whole heap for leaks, which cost more than
-// the input itself. A message that starts a region rebuild
+// and the local player's place), the NPCs and players the input made go and
+// the rest of the session (chat, friends chat, variables, inventories,
+// interfaces) is reset, so the next input meets what the set-up made and a
+// saved input reproduces alone. The record caches start full. An input thus
+// frees what it allocated: libFuzzer runs an input that keeps more blocks
+// than it frees a second time and then scans the whole heap for leaks,
+// which cost more than the input itself. A message that starts a region rebuild
 // has its map build done before the next one; one that leaves the game
 // (a logout, a world switch) is followed by the game again.
 //
@@ -25,10 +27,16 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/etclient/EntityFuzz.h"
+#include "fuzz/etclient/FuzzClient.h"
 #include "libs/tidemark/quorl3/dash3d/ModelLit.h"
+#include "libs/tidemark/sv2lib/configdecoder/ConfigGroups.h"
 #include "libs/tidemark/sv2lib/configdecoder/EffectAnimType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HeadbarType.h"
+#include "libs/tidemark/sv2lib/configdecoder/HitmarkType.h"
 #include "libs/tidemark/sv2lib/configdecoder/LocType.h"
+#include "libs/tidemark/sv2lib/configdecoder/NpcType.h"
 #include "libs/tidemark/sv2lib/configdecoder/ObjType.h"
+#include "libs/tidemark/sv2lib/configdecoder/SeqType.h"
 #include "libs/tidemark/sv2lib/configdecoder/VarPlayerType.h"
 #include "libs/tidemark/sv2lib/constants/LocShape.h"
 #include "platform/uikit/openurl/SystemURLOpener.h"
@@ -278,6 +286,27 @@ void ServeRecords()
     (void)s_pConfig;
 }
 
+// The record caches full from the start, of ids no message names (above
+// 16 bits): a record an input builds then pushes out one the set-up made,
+// rather than growing the cache by a block or two that outlive the input
+// (which libFuzzer would take for a leak to look for).
+void FillRecordCaches()
+{
+    using zun::tidemark::ConfigGroups;
+    constexpr int32_t FIRST_UNNAMED = 0x10000;
+    for (int32_t id = FIRST_UNNAMED; id < FIRST_UNNAMED + int32_t(ConfigGroups::LOC_RECORD_CACHE_SIZE); ++id) {
+        zun::tidemark::LocType::Get(id);
+    }
+    for (int32_t id = FIRST_UNNAMED; id < FIRST_UNNAMED + int32_t(ConfigGroups::RECORD_CACHE_SIZE); ++id) {
+        zun::tidemark::ObjType::Get(id);
+        zun::tidemark::NpcType::Get(id);
+        zun::tidemark::SeqType::Get(id);
+        zun::tidemark::HitmarkType::Get(id);
+        zun::tidemark::HeadbarType::Get(id);
+        zun::tidemark::EffectAnimType::Get(id);
+    }
+}
+
 struct InGame {
     Client* m_pClient = nullptr;
     FuzzWorld* m_pWorld = nullptr;
@@ -329,6 +358,7 @@ InGame& GetInGame()
         zun::g_webAddressLog.SetSink([](const char*) {});
         Client::SetClock(&FixedClock);
         ServeRecords();
+        FillRecordCaches();
         zun::ClientServices services = zun::ClientServices::MakeNull();
         auto pWorld = vmk::make_unique<FuzzWorld>();
         InGame game;
@@ -340,6 +370,8 @@ InGame& GetInGame()
         game.m_pClient->GetConfig().SetEnvironment(Client::ENVIRONMENT_LOCAL);
         EnsureLocalPlayer(*game.m_pClient);
         RebuildRegion(game);
+        // The session as every input after the first meets it.
+        zun::fuzz::ResetSessionState(*game.m_pClient);
         game.m_baseX = game.m_pClient->GetMapBaseX();
         game.m_baseZ = game.m_pClient->GetMapBaseZ();
         return game;
@@ -349,9 +381,9 @@ InGame& GetInGame()
 
 // Back to the set-up: what the build area holds costs a walk of its tiles.
 // `npcInfo`: the input applied an NPC information message, the only one
-// that makes NPC records; `chat`: a game message, which adds a line to the
-// chat history.
-void ResetBuildArea(InGame& game, bool npcInfo, bool chat)
+// that makes NPC records; `playerInfo`: a player information message, the
+// only one that fills the player positions.
+void ResetBuildArea(InGame& game, bool npcInfo, bool playerInfo)
 {
     Client& client = *game.m_pClient;
     // A rebuild in the input moved the area (and the entities with it): the
@@ -360,19 +392,30 @@ void ResetBuildArea(InGame& game, bool npcInfo, bool chat)
         RebuildRegion(game);
     }
     client.GetBuildArea().GetLocChanges().Clear();
+    // The piles' storage goes too: the set-up's piles have none.
     for (const FuzzWorld::Tile& tile : game.m_pWorld->GetPileTiles()) {
-        client.GetGroundObjList(tile.m_level, tile.m_x, tile.m_z).clear();
+        client.GetGroundObjList(tile.m_level, tile.m_x, tile.m_z) = zun::GroundObjList();
     }
     game.m_pWorld->ForgetPileTiles();
     // Every NPC record, listed or not, with the list, as at a logout (a walk
-    // of the slots used since the last clear; most inputs make none). The
-    // players stay: their positions' tables go with them only at a logout.
+    // of the slots used since the last clear; most inputs make none).
     if (npcInfo) {
         client.GetEntities().ClearNpcs();
     }
-    if (chat) {
-        client.GetChatHistory().Clear();
+    // Every player but the set-up's local one (its overlays go), with the
+    // positions' tables (a walk of the slots used since the last clear).
+    const vmk::shared_ptr<zun::Player> pLocal = client.GetLocalPlayer();
+    client.GetEntities().ClearPlayers();
+    if (pLocal != nullptr) {
+        client.GetEntities().SetPlayer(LOCAL_INDEX, pLocal);
+        client.GetEntities().SetLocalPlayer(pLocal);
     }
+    if (playerInfo) {
+        zun::fuzz::ResetPlayerPositions(client);
+    }
+    // Chat, friends chat, variables, inventories, interfaces: as the set-up
+    // left them.
+    zun::fuzz::ResetSessionState(client);
     client.GetEntities().ClearSpotAnims();
     client.GetEntities().ClearProjectiles();
     client.GetSound().GetSoundEffects().Clear();
@@ -447,7 +490,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     size_t pos = 0;
     int32_t messages = 0;
     bool npcInfo = false;
-    bool chat = false;
+    bool playerInfo = false;
     while (pos < size) {
         const uint8_t kindByte = pData[pos++];
         if (kindByte >= TICK_KIND) {
@@ -466,7 +509,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
                   message.m_kind == Client::SERVER_KIND_NPC_INFO_LARGE ||
                   message.m_kind == Client::SERVER_KIND_NPC_INFO_SMALL_EXT ||
                   message.m_kind == Client::SERVER_KIND_NPC_INFO_LARGE_EXT;
-        chat = chat || message.m_kind == static_cast<int32_t>(zun::ServerMessageKind::GameMessage);
+        playerInfo = playerInfo || message.m_kind == static_cast<int32_t>(zun::ServerMessageKind::PlayerInfo);
         if (length != 0) {
             message.p = zun::tidemark::CheckedPacket(pData + pos, length);
         }
@@ -488,6 +531,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     Tick(client);
     CheckPiles(game);
     zun::platform::TakeOpenedURLs();
-    ResetBuildArea(game, npcInfo, chat);
+    ResetBuildArea(game, npcInfo, playerInfo);
     return 0;
 }

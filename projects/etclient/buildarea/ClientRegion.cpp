@@ -305,18 +305,20 @@ void Client::RefreshGroundObjStack(int32_t x, int32_t z)
         if (!pTop) {
             scene.RemoveGroundObjStack(level, x, z);
         } else {
-            vmk::shared_ptr<GroundObject> pSecond;
-            vmk::shared_ptr<GroundObject> pThird;
+            // The list's own entries, by address: no count taken per entry.
+            static const vmk::shared_ptr<GroundObject> s_none;
+            const vmk::shared_ptr<GroundObject>* pSecond = &s_none;
+            const vmk::shared_ptr<GroundObject>* pThird = &s_none;
             const GroundObjHighlight* pHighlight = nullptr;
             for (const vmk::shared_ptr<GroundObject>& pEntry : list) {
                 if (!pEntry) {
                     continue;
                 }
                 if (pEntry->m_id != pTop->m_id) {
-                    if (!pSecond) {
-                        pSecond = pEntry;
-                    } else if (!pThird && pEntry->m_id != pSecond->m_id) {
-                        pThird = pEntry;
+                    if (!*pSecond) {
+                        pSecond = &pEntry;
+                    } else if (!*pThird && pEntry->m_id != (*pSecond)->m_id) {
+                        pThird = &pEntry;
                     }
                 }
                 if (pEntry->m_highlight && (pHighlight == nullptr || pEntry->m_highlight->m_type < pHighlight->m_type)) {
@@ -325,7 +327,7 @@ void Client::RefreshGroundObjStack(int32_t x, int32_t z)
             }
             const int32_t height = scene.GetGroundHeight(x * 128 + 64, z * 128 + 64, level);
             const uint64_t typecode = tidemark::TypeCode::Make(x, z, level, tidemark::TypeCode::KIND_OBJECT, false, 0);
-            scene.SetGroundObjStack(level, x, z, height, pTop, typecode, pSecond, pThird, pHighlight);
+            scene.SetGroundObjStack(level, x, z, height, pTop, typecode, *pSecond, *pThird, pHighlight);
         }
     }
     scene.RunStackChangedTrigger(level, GetMapBaseX() + x, GetMapBaseZ() + z);

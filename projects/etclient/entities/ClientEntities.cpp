@@ -40,6 +40,9 @@ void ClientEntities::SetNpc(int32_t index, vmk::shared_ptr<NPC> pNpc)
 void ClientEntities::SetPlayer(int32_t index, vmk::shared_ptr<Player> pPlayer)
 {
     ZUN_ASSERT(uint32_t(index) < uint32_t(PLAYER_SLOT_COUNT));
+    if (pPlayer != nullptr) {
+        NotePlayerSlot(index);
+    }
     m_players[size_t(index)] = std::move(pPlayer);
 }
 
@@ -48,6 +51,7 @@ vmk::shared_ptr<Player> ClientEntities::CreatePlayer(int32_t index)
     ZUN_ASSERT(index >= 0 && index < PLAYER_SLOT_COUNT);
     vmk::shared_ptr<Player> pPlayer = vmk::make_shared<Player>();
     ZUN_ASSERT(pPlayer != nullptr);
+    NotePlayerSlot(index);
     m_players[size_t(index)] = pPlayer;
     return pPlayer;
 }
@@ -59,8 +63,8 @@ void ClientEntities::MoveEntitiesBy(int32_t dx, int32_t dz)
             pNpc->MoveBy(dx, dz);
         }
     }
-    for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
-        if (pPlayer) {
+    for (const int32_t index : m_playerSlotsUsed) {
+        if (Player* const pPlayer = m_players[size_t(index)].get()) {
             pPlayer->MoveBy(dx, dz);
         }
     }
@@ -90,12 +94,17 @@ void ClientEntities::RebaseTileEntries(int32_t dx, int32_t dz)
 
 void ClientEntities::ClearPlayers()
 {
-    for (vmk::shared_ptr<Player>& pPlayer : m_players) {
+    // As for the NPCs: the slots that took a record, in index order.
+    std::sort(m_playerSlotsUsed.begin(), m_playerSlotsUsed.end());
+    for (const int32_t index : m_playerSlotsUsed) {
+        vmk::shared_ptr<Player>& pPlayer = m_players[size_t(index)];
         if (pPlayer != nullptr) {
             FreeEntityOverlays(*pPlayer);
+            pPlayer = nullptr;
         }
-        pPlayer = nullptr;
+        m_playerSlotNoted[size_t(index)] = 0;
     }
+    m_playerSlotsUsed.clear();
     m_localPlayer = nullptr;
 }
 

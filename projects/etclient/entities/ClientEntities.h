@@ -225,6 +225,14 @@ private:
             m_npcSlotsUsed.push_back(index);
         }
     }
+    // The same for the player slots.
+    void NotePlayerSlot(int32_t index)
+    {
+        if (m_playerSlotNoted[size_t(index)] == 0) {
+            m_playerSlotNoted[size_t(index)] = 1;
+            m_playerSlotsUsed.push_back(index);
+        }
+    }
 
     EntitiesHost& m_host;
     // The entity tables, by NPC index and by player index; empty slots null.
@@ -236,6 +244,11 @@ private:
     vmk::vector<int32_t> m_npcSlotsUsed;
     vmk::vector<uint8_t> m_npcSlotNoted = vmk::vector<uint8_t>(NPC_SLOT_COUNT);
     PlayerTable m_players = PlayerTable(PLAYER_SLOT_COUNT);
+    // The player slots that took a record since the last clear, each once:
+    // the clear and the walks over every player visit these rather than
+    // all 2,048 slots.
+    vmk::vector<int32_t> m_playerSlotsUsed;
+    vmk::vector<uint8_t> m_playerSlotNoted = vmk::vector<uint8_t>(PLAYER_SLOT_COUNT);
     // The NPCs known, in the server's order, and the per-message lists of
     // update blocks and removal candidates, each at its fixed capacity.
     vmk::vector<int32_t> m_npcList = vmk::vector<int32_t>(NPC_SLOT_COUNT);

@@ -63,8 +63,8 @@ void SetWorldEntitySpotAnim(ClientEntity& entity, int32_t id, int32_t info, int3
 
 void ClientEntities::HandleResetAnims()
 {
-    for (const vmk::shared_ptr<Player>& pPlayer : m_players) {
-        if (pPlayer != nullptr) {
+    for (const int32_t index : m_playerSlotsUsed) {
+        if (Player* const pPlayer = m_players[size_t(index)].get()) {
             pPlayer->m_seq = -1;
         }
     }

@@ -5,6 +5,7 @@
 #include "projects/etclient/highlighting/HighlightHost.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace zun {
@@ -792,11 +793,27 @@ void HighlightManager::RebuildBuildTileMasks()
 {
     std::fill(m_buildTileMasks.begin(), m_buildTileMasks.end(), 0);
     // The tables that can hold the area's squares: at most a few map squares
-    // a side, or the instance table.
+    // a side, or the instance table. A tile's table changes only where x or
+    // z crosses a multiple of 64 (a map square's edge; the instance table's
+    // edge and the wrap of the coordinates are such multiples too), so the
+    // area's first row and column and those crossings find them all, in the
+    // order a walk of every tile would.
+    std::array<int32_t, 3> startsX{};
+    std::array<int32_t, 3> startsZ{};
+    const auto squareStarts = [](int32_t origin, std::array<int32_t, 3>& starts) {
+        size_t count = 0;
+        starts[count++] = 0;
+        for (int32_t at = 64 - (origin & 63); at < BUILD_AREA_SIZE; at += 64) {
+            starts[count++] = at;
+        }
+        return count;
+    };
+    const size_t countX = squareStarts(m_originX, startsX);
+    const size_t countZ = squareStarts(m_originZ, startsZ);
     vmk::vector<const TileTable*> tables;
-    for (int32_t x = 0; x < BUILD_AREA_SIZE; ++x) {
-        for (int32_t z = 0; z < BUILD_AREA_SIZE; ++z) {
-            const game::Coord absolute{0, m_originX + x, m_originZ + z};
+    for (size_t i = 0; i < countX; ++i) {
+        for (size_t j = 0; j < countZ; ++j) {
+            const game::Coord absolute{0, m_originX + startsX[i], m_originZ + startsZ[j]};
             const TileTable* pTable = FindKeyTable(HighlightCategory::TILE, absolute);
             if (std::find(tables.begin(), tables.end(), pTable) == tables.end()) {
                 tables.push_back(pTable);

@@ -2,6 +2,7 @@
 
 #include "libs/vmk/managed_ptr/make_unique.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zun {
@@ -20,7 +21,8 @@ bool TileOverlays::IsEmpty() const
 
 EntityOverlays::EntityOverlays()
     : m_tiles(size_t(ClientConstants::LEVEL_COUNT) * ClientConstants::BUILD_AREA_SIZE *
-              ClientConstants::BUILD_AREA_SIZE)
+              ClientConstants::BUILD_AREA_SIZE),
+      m_tileNoted(m_tiles.size())
 {
 }
 
@@ -52,9 +54,14 @@ int32_t EntityOverlays::Add(int32_t key, const game::Coord& coord, int32_t mapIn
     if (!CheckTile(coord, mapIndex, "Add")) {
         return -1;
     }
-    std::unique_ptr<TileOverlays>& pTile = m_tiles[TileIndex(coord)];
+    const size_t tile = TileIndex(coord);
+    std::unique_ptr<TileOverlays>& pTile = m_tiles[tile];
     if (pTile == nullptr) {
         pTile = std::make_unique<TileOverlays>();
+        if (m_tileNoted[tile] == 0) {
+            m_tileNoted[tile] = 1;
+            m_tilesMade.push_back(uint32_t(tile));
+        }
     }
     auto& map = pTile->m_maps[mapIndex];
     const auto found = map.find(key);
@@ -141,7 +148,12 @@ const TileOverlays* EntityOverlays::GetTile(const game::Coord& coord) const
 
 void EntityOverlays::Clear()
 {
-    for (std::unique_ptr<TileOverlays>& pTile : m_tiles) {
+    // In tile order, as a walk of the whole table frees the slots (the
+    // order the pool hands them out again).
+    std::sort(m_tilesMade.begin(), m_tilesMade.end());
+    for (const uint32_t tile : m_tilesMade) {
+        m_tileNoted[tile] = 0;
+        std::unique_ptr<TileOverlays>& pTile = m_tiles[tile];
         if (pTile == nullptr) {
             continue;
         }
@@ -152,6 +164,7 @@ void EntityOverlays::Clear()
         }
         pTile = nullptr;
     }
+    m_tilesMade.clear();
 }
 
 int32_t EntityOverlays::AllocateSlot()

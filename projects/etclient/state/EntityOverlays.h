@@ -123,6 +123,11 @@ private:
     RandomAccessPool<OverlaySlot, INLINE_SLOTS> m_pool;
     // [level][x][z]; null for a tile without overlays.
     vmk::vector<std::unique_ptr<TileOverlays>> m_tiles;
+    // The tiles that took a record since the last clear, each once (a tile
+    // dropped since stays): a clear visits these rather than all 43,264
+    // tiles, of which a session fills a few.
+    vmk::vector<uint32_t> m_tilesMade;
+    vmk::vector<uint8_t> m_tileNoted;
 };
 
 } // namespace zun

@@ -2,6 +2,7 @@
 // animation entity and the per-frame walk of spot animations and
 // projectiles.
 
+#include "projects/etclient/state/EntityOverlays.h"
 #include "projects/etclient/tests/ZoneTestSupport.h"
 
 namespace zun::zonetest {
@@ -158,6 +159,57 @@ TEST_F(WorldMessageTest, ResetAnimsStopsEveryEntity)
     EXPECT_EQ(Npc().m_seq, -1);
     EXPECT_EQ(C().GetLocalPlayer()->m_seq, -1);
     EXPECT_EQ(C().GetEntities().GetPlayerRef(9)->m_seq, -1);
+}
+
+// The walks over every player (a reset of the animations, a move of the
+// area, the clear) visit the slots that took a record since the last
+// clear: every way a slot gains one, in two rounds (the second meets the
+// notes the first clear left).
+TEST_F(WorldMessageTest, EveryPlayerWalkReachesEverySlotFilledSinceTheLastClear)
+{
+    ClientEntities& entities = C().GetEntities();
+    EntityOverlays& overlays = C().GetEntityOverlays();
+    const int32_t indexes[] = {2047, 0, 9, 1000, 1001};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<int32_t> overlaySlots;
+        for (const int32_t index : indexes) {
+            const vmk::shared_ptr<Player> pPlayer =
+                index % 2 == 0 ? C().CreatePlayer(index) : vmk::make_shared<Player>();
+            if (index % 2 != 0) {
+                entities.SetPlayer(index, pPlayer);
+            }
+            pPlayer->Teleport(20, 30);
+            pPlayer->m_seq = SEQ_LOW;
+            overlaySlots.push_back(overlays.AllocateSlot());
+            pPlayer->m_overlays.insert(overlaySlots.back());
+        }
+        // Removed and filled again; emptied only.
+        entities.RemovePlayer(9);
+        entities.SetPlayer(9, vmk::make_shared<Player>());
+        entities.GetPlayerRef(9)->Teleport(20, 30);
+        entities.GetPlayerRef(9)->m_seq = SEQ_LOW;
+        entities.SetPlayer(1001, nullptr);
+
+        Apply(test::PEER_KIND_RESET_ANIMS, {});
+        entities.MoveEntitiesBy(-3, 4);
+        for (const int32_t index : {2047, 0, 9, 1000}) {
+            SCOPED_TRACE("player " + std::to_string(index));
+            const Player& player = *entities.GetPlayerRef(index);
+            EXPECT_EQ(player.m_seq, -1);
+            EXPECT_EQ(player.m_routeX[0], 17);
+            EXPECT_EQ(player.m_routeZ[0], 34);
+        }
+        entities.ClearPlayers();
+        for (int32_t index = 0; index < ClientEntities::PLAYER_SLOT_COUNT; ++index) {
+            EXPECT_EQ(entities.GetPlayerRef(index), nullptr) << "player " << index;
+        }
+        // The overlays went with their players (1001 kept its own).
+        for (size_t i = 0; i < overlaySlots.size(); ++i) {
+            EXPECT_EQ(overlays.IsValid(overlaySlots[i]), indexes[i] == 1001) << "overlay " << overlaySlots[i];
+        }
+        overlays.Remove(overlaySlots.back());
+    }
 }
 
 TEST_F(WorldMessageTest, TargetMarkerKinds)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace zun {
 namespace {
 
@@ -158,6 +160,57 @@ TEST_F(HighlightSceneTest, TheTilePassFollowsTheEntriesAndTheBuildArea)
     m_manager.AddTile(game::Coord{0, ORIGIN_X + 104, ORIGIN_Z + 1}, 6, false, false);
     m_manager.ApplyToTile(0, 104, 1);
     m_manager.ApplyToTile(-1, 3, 3);
+}
+
+// A move of the build area finds the tiles of every map square it covers:
+// squares met at any offset, the instance table's edge and the wrap of the
+// coordinates.
+TEST_F(HighlightSceneTest, AMovedBuildAreaTakesTheTilesOfEverySquareItCovers)
+{
+    for (int32_t level = 0; level < 4; ++level) {
+        m_host.MakeSquares(level);
+    }
+    const tidemark::HighlightRecord style = Record(HighlightCategory::TILE, 6);
+    struct Case {
+        int32_t x, z;
+    };
+    const Case cases[] = {{3200, 3136}, {3210, 3150}, {3263, 3100}, {6350, 40}, {6390, 16300}, {16344, 16314}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "area at " << c.x << "," << c.z);
+        // Added while the area is elsewhere (above the instance edge, so
+        // that the instance table is kept).
+        m_manager.ClearAll();
+        m_manager.SetBuildArea(8000, 8000, 104, 104);
+        // Both sides of every square edge inside the area, and its far sides.
+        std::vector<int32_t> offsetsX{0, 103};
+        std::vector<int32_t> offsetsZ{0, 103};
+        for (int32_t at = 64 - (c.x & 63); at < 104; at += 64) {
+            offsetsX.insert(offsetsX.end(), {at - 1, at});
+        }
+        for (int32_t at = 64 - (c.z & 63); at < 104; at += 64) {
+            offsetsZ.insert(offsetsZ.end(), {at - 1, at});
+        }
+        int32_t level = 0;
+        for (const int32_t x : offsetsX) {
+            for (const int32_t z : offsetsZ) {
+                m_manager.AddTile(game::Coord{level, c.x + x, c.z + z}, 6, false, false);
+                level = (level + 1) % 4;
+            }
+        }
+        m_manager.SetBuildArea(c.x, c.z, 104, 104);
+        level = 0;
+        for (const int32_t x : offsetsX) {
+            for (const int32_t z : offsetsZ) {
+                SCOPED_TRACE(testing::Message() << "tile " << level << "," << x << "," << z);
+                m_host.m_world.SetSquareHighlight(level, x, z, tidemark::HighlightRecord{});
+                m_manager.ApplyToTile(level, x, z);
+                const tidemark::HighlightRecord* pRecord = m_host.SquareRecord(level, x, z);
+                ASSERT_NE(pRecord, nullptr);
+                EXPECT_TRUE(SameRecord(*pRecord, style));
+                level = (level + 1) % 4;
+            }
+        }
+    }
 }
 
 TEST_F(HighlightSceneTest, ATypesStyleReachesOnlyTheNpcsStillInTheirSlots)

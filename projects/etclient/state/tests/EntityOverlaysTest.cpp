@@ -190,6 +190,44 @@ TEST_F(EntityOverlaysTest, ClearFreesTileOverlaysOnly)
     EXPECT_EQ(m_overlays.Find(5, Coord{3, 103, 0}, 0), -1);
 }
 
+// A clear visits the tiles that took a record since the last one: every
+// way a tile gains or loses its record, in two rounds (the second meets
+// the notes the first clear left).
+TEST_F(EntityOverlaysTest, ClearEmptiesEveryTileFilledSinceTheLastClear)
+{
+    const int32_t npcSlot = m_overlays.AllocateSlot();
+    const Coord tiles[] = {{3, 103, 103}, {0, 0, 0}, {0, 0, 1}, {2, 50, 7}, {1, 103, 0}};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<int32_t> slots;
+        for (const Coord& tile : tiles) {
+            slots.push_back(m_overlays.Add(1, tile, 0));
+            slots.push_back(m_overlays.Add(2, tile, EntityOverlays::TILE_MAP));
+        }
+        // Emptied (its record dropped), then filled again; emptied only.
+        m_overlays.RemoveMap(tiles[3], 0);
+        m_overlays.RemoveMap(tiles[3], EntityOverlays::TILE_MAP);
+        slots.push_back(m_overlays.Add(3, tiles[3], 1));
+        m_overlays.RemoveMap(tiles[4], 0);
+        m_overlays.RemoveMap(tiles[4], EntityOverlays::TILE_MAP);
+        m_overlays.Clear();
+        for (const int32_t slot : slots) {
+            EXPECT_FALSE(m_overlays.IsValid(slot)) << "slot " << slot;
+        }
+        EXPECT_TRUE(m_overlays.IsValid(npcSlot));
+        EXPECT_EQ(m_overlays.GetSlotCount() - m_overlays.GetFreeSlotCount(), 1);
+        int32_t left = 0;
+        for (int32_t level = 0; level < 4; ++level) {
+            for (int32_t x = 0; x < 104; ++x) {
+                for (int32_t z = 0; z < 104; ++z) {
+                    left += m_overlays.GetTile(Coord{level, x, z}) != nullptr ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(left, 0);
+    }
+}
+
 TEST_F(EntityOverlaysTest, RefusedCoordinatesAndMapsAnswerAsAbsent)
 {
     const int32_t kept = m_overlays.Add(1, Coord{0, 5, 5}, 0);
