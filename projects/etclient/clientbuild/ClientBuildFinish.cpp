@@ -536,7 +536,9 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
         }
         // d. Draw levels of the level's inner squares that exist (the
         // squares a later level's tiles make below it keep theirs).
-        world.ForEachSquare(level, [&](int32_t, int32_t x, int32_t z, tidemark::Square& square) {
+        // SetDrawLevel leaves a missing square alone, so only the stored
+        // ones are asked.
+        world.ForEachSquare(level, [&](int32_t, int32_t x, int32_t z, tidemark::Square&) {
             if (x < 1 || x > 102 || z < 1 || z > 102) {
                 return;
             }
@@ -546,7 +548,7 @@ void ClientBuild::Finish(World& world, CollisionMaps maps, ClientBuildHost& host
             } else if (level > 0 && (tileFlags(1, x, z) & TILE_BRIDGE) != 0) {
                 drawLevel = level - 1;
             }
-            square.m_drawLevel = drawLevel;
+            world.SetDrawLevel(level, x, z, drawLevel);
         });
     }
     // 4. Shared lighting of the models.
