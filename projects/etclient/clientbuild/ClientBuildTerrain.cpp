@@ -312,32 +312,9 @@ public:
         }
     }
 
-    // A tile outside the area: its opcodes are read and dropped.
-    bool SkipTile()
-    {
-        const uint8_t* p = m_pPos;
-        const uint8_t* const pEnd = m_pEnd;
-        while (true) {
-            if (p == pEnd) {
-                return Cut();
-            }
-            const uint8_t opcode = *p++;
-            if (opcode == 0) {
-                m_pPos = p;
-                return true;
-            }
-            if (opcode <= 49) {
-                if (p == pEnd) {
-                    return Cut();
-                }
-                ++p;
-                if (opcode == 1) {
-                    m_pPos = p;
-                    return true;
-                }
-            }
-        }
-    }
+    // A tile outside the area: its opcodes are read and dropped (a target
+    // of no tables).
+    bool SkipTile() { return ReadTile<false>(TerrainTileTarget{}, 0, 0, 0, 0, 0, 0, 0); }
 
     // Hands the position to the packet; after a cut, fails it through the
     // packet's own read at its end.
