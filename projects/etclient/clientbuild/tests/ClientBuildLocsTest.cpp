@@ -213,6 +213,37 @@ TEST_F(ClientBuildLocsTest, AZoneTurnsItsLocsAndKeepsThemInside)
     EXPECT_TRUE(ClientBuild::LoadZoneLocs(again, 1, 40, 48, 0, 8, 16, 1, *m_pWorld, Maps(), m_host).empty());
 }
 
+TEST_F(ClientBuildLocsTest, LoadersDropWhatLowDetailHidesAndNoteTheLowestLevel)
+{
+    // The loaders place as PlaceLoc does: in low detail a loc on a hidden
+    // tile is neither listed nor blocking, and only the locs that land
+    // lower the lowest level.
+    m_host.m_lowDetail = true;
+    ClientBuild::SetTileFlags(1, 30, 30, ClientBuild::TILE_HIDDEN_LOWDETAIL);
+    const vmk::vector<PlacedLoc> placed =
+        Load(testcontent::LocDataBytes({{10, 1, 30, 30, 10, 0}, {10, 2, 31, 31, 10, 0}}));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].level, 2);
+    EXPECT_EQ(placed[0].type->id, 10);
+    EXPECT_EQ(Flags(1, 30, 30), 0);
+    EXPECT_EQ(Flags(2, 31, 31) & CollisionMap::LOC, CollisionMap::LOC);
+    EXPECT_EQ(ClientBuild::GetLowestLevel(), 2);
+
+    // A zone's locs (source level 2, zone (8, 16), no turn) onto level 1
+    // at (40, 48): the hidden destination tile takes nothing.
+    ClientBuild::SetTileFlags(1, 40, 48, ClientBuild::TILE_HIDDEN_LOWDETAIL);
+    const std::vector<uint8_t> bytes = testcontent::LocDataBytes({{10, 2, 8, 16, 10, 0}, {10, 2, 9, 17, 10, 0}});
+    CheckedPacket packet(bytes.data(), bytes.size());
+    const vmk::vector<PlacedLoc> zone =
+        ClientBuild::LoadZoneLocs(packet, 1, 40, 48, 2, 8, 16, 0, *m_pWorld, Maps(), m_host);
+    ASSERT_EQ(zone.size(), 1u);
+    EXPECT_EQ(zone[0].x, 41);
+    EXPECT_EQ(zone[0].z, 49);
+    EXPECT_EQ(zone[0].type->id, 10);
+    EXPECT_EQ(Flags(1, 40, 48), 0);
+    EXPECT_EQ(ClientBuild::GetLowestLevel(), 1);
+}
+
 TEST_F(ClientBuildLocsTest, WallsShadeAndMarkOccludersByRotation)
 {
     EXPECT_TRUE(ClientBuild::PlaceLoc(0, 30, 30, 12, 3, 0, *m_pWorld, m_maps[0].get(), m_host));
